@@ -1,0 +1,26 @@
+#pragma once
+// The one kind of failure that travels through the program: raised with `throw`, caught by the
+// nearest handler, and shown to the user with its fields exactly as the raiser gave them.
+
+#include <cstdint>
+#include <string>
+
+namespace tdx {
+
+// Source of every error that the program raises itself.
+inline constexpr const wchar_t* kAppTitle = L"TDXRegistryWipe";
+
+struct RaisedError final {
+  std::int32_t Number = 0;
+  std::wstring Source;
+  std::wstring Description;
+  std::wstring HelpFile;
+  std::int32_t HelpContext = 0;
+
+  friend bool operator==(const RaisedError&, const RaisedError&) = default;
+};
+
+// A fresh raise names only its number and its description; the source is the application.
+[[noreturn]] void RaiseError(std::int32_t number, std::wstring description);
+
+}  // namespace tdx

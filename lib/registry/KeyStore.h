@@ -1,0 +1,69 @@
+#pragma once
+// The registry calls that the library makes, as one small interface: the Windows registry is the
+// store the program uses; an in-memory store with the same results stands in for tests.
+// Names and data are bytes of the system ANSI code page, and every length counts those bytes.
+
+#include <cstdint>
+#include <string>
+
+namespace tdx::reg {
+
+using Status = std::int32_t;     // 0 is success; otherwise a Windows error code
+using KeyHandle = std::uintptr_t;  // 0 means that no key is open
+using AccessMask = std::uint32_t;
+
+inline constexpr KeyHandle kHkeyCurrentUser = 0x80000001U;
+
+inline constexpr AccessMask kKeyRead = 0x20019;
+inline constexpr AccessMask kKeyWrite = 0x20006;
+inline constexpr AccessMask kKeyAllAccess = 0xF003F;
+
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegLink = 6;
+inline constexpr std::uint32_t kOptionOpenLink = 0x8;  // REG_OPTION_OPEN_LINK
+
+inline constexpr Status kErrorFileNotFound = 2;
+inline constexpr Status kErrorAccessDenied = 5;
+inline constexpr Status kErrorInvalidHandle = 6;
+inline constexpr Status kErrorInvalidParameter = 87;
+inline constexpr Status kErrorMoreData = 234;
+inline constexpr Status kErrorNoMoreItems = 259;
+inline constexpr Status kErrorKeyDeleted = 1018;
+
+class KeyStore {
+ public:
+  KeyStore() = default;
+  KeyStore(const KeyStore&) = delete;
+  KeyStore& operator=(const KeyStore&) = delete;
+  KeyStore(KeyStore&&) = delete;
+  KeyStore& operator=(KeyStore&&) = delete;
+  virtual ~KeyStore() = default;
+
+  // RegOpenKeyExA
+  virtual Status OpenKeyEx(KeyHandle root, const std::string& path, std::uint32_t options,
+                           AccessMask access, KeyHandle& key) = 0;
+  // RegCreateKeyExA, without security attributes
+  virtual Status CreateKeyEx(KeyHandle root, const std::string& path, const std::string& keyClass,
+                             std::uint32_t options, AccessMask access, KeyHandle& key,
+                             std::uint32_t& disposition) = 0;
+  // RegCloseKey
+  virtual Status CloseKey(KeyHandle key) noexcept = 0;
+  // RegDeleteKeyA
+  virtual Status DeleteKey(KeyHandle parent, const std::string& name) = 0;
+  // RegQueryInfoKeyA; only the number of direct subkeys is read back
+  virtual Status QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) = 0;
+  // RegEnumKeyExA into a caller's buffer; nameLength is its size in, the name's length out
+  virtual Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
+                           std::uint32_t& nameLength) = 0;
+  // RegQueryValueExA; data may be null to ask for the size
+  virtual Status QueryValueEx(KeyHandle key, const std::string& valueName, std::uint32_t& type,
+                              unsigned char* data, std::uint32_t& count) = 0;
+  // RegSetValueExA
+  virtual Status SetValueEx(KeyHandle key, const std::string& valueName, std::uint32_t type,
+                            const unsigned char* data, std::uint32_t count) = 0;
+  // Deletes the key behind an open handle itself (NtDeleteKey). Used only for symbolic links,
+  // which deleting through the parent would resolve to their target.
+  virtual Status DeleteOpenKey(KeyHandle key) = 0;
+};
+
+}  // namespace tdx::reg

@@ -1,0 +1,37 @@
+#pragma once
+// Opening, creating, closing and deleting keys, and reading and writing string values.
+// Every failing registry call raises a RaisedError whose Number is the call's status.
+
+#include <string>
+
+#include "registry/KeyStore.h"
+#include "registry/UniqueKey.h"
+
+namespace tdx::reg {
+
+// Number and Description raised for a key with more direct subkeys than the wipe can count.
+inline constexpr Status kOverflowNumber = 6;
+inline constexpr const wchar_t* kOverflowDescription = L"Overflow";
+inline constexpr std::uint32_t kMaxSubKeyCount = 32767;
+
+// The store the program uses: the Windows registry on Windows, an in-memory store elsewhere.
+KeyStore& SystemRegistry();
+
+// Opens path under root. With exactly KEY_WRITE a missing key is created first.
+UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, AccessMask access,
+                  std::uint32_t options = 0);
+void CreateKey(KeyStore& store, KeyHandle root, const std::wstring& path);
+void CloseKey(UniqueKey& key) noexcept;
+void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+               const std::wstring& keyName);
+// Deletes parentPath\keyName with everything beneath it, depth first. A key that cannot be
+// opened counts as nothing to delete. Symbolic links are removed as links, never followed.
+void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+                   const std::wstring& keyName);
+// Never raises: any failure gives defaultValue.
+std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
+                            const std::wstring& valueName, const std::wstring& defaultValue);
+void SetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
+                    const std::wstring& valueName, const std::wstring& value);
+
+}  // namespace tdx::reg

@@ -1,0 +1,11 @@
+#include "registry/LibRegistry.h"
+#include "registry/WindowsKeyStore.h"
+
+namespace tdx::reg {
+
+KeyStore& SystemRegistry() {
+  static WindowsKeyStore registry;
+  return registry;
+}
+
+}  // namespace tdx::reg

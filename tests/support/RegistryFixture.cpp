@@ -1,0 +1,241 @@
+#include "support/RegistryFixture.h"
+
+#include <stdexcept>
+
+#include "text/AnsiText.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string_view>
+
+#include "registry/WindowsKeyStore.h"
+#endif
+
+namespace tdx::test {
+
+using reg::KeyHandle;
+using reg::kHkeyCurrentUser;
+
+std::vector<StoreKind> AllStores() {
+#ifdef _WIN32
+  return {StoreKind::Memory, StoreKind::Windows};
+#else
+  return {StoreKind::Memory};
+#endif
+}
+
+void PrintTo(StoreKind kind, std::ostream* os) {
+  *os << (kind == StoreKind::Memory ? "in-memory store" : "Windows registry");
+}
+
+std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::Memory ? "MemoryStore" : "WindowsRegistry";
+}
+
+std::unique_ptr<reg::KeyStore> MakeStore(StoreKind kind) {
+#ifdef _WIN32
+  if (kind == StoreKind::Windows) {
+    return std::make_unique<reg::WindowsKeyStore>();
+  }
+#endif
+  if (kind == StoreKind::Memory) {
+    return std::make_unique<reg::MemoryKeyStore>();
+  }
+  throw std::logic_error("no such store in this build");
+}
+
+namespace {
+
+KeyHandle Create(reg::KeyStore& store, const std::string& path) {
+  KeyHandle key = 0;
+  std::uint32_t disposition = 0;
+  const reg::Status status =
+      store.CreateKeyEx(kHkeyCurrentUser, path, "", 0, reg::kKeyAllAccess, key, disposition);
+  if (status != 0) {
+    throw std::runtime_error("cannot create " + path + ": " + std::to_string(status));
+  }
+  return key;
+}
+
+}  // namespace
+
+void AddKey(reg::KeyStore& store, const std::string& path) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddKey(path);
+    return;
+  }
+  store.CloseKey(Create(store, path));
+}
+
+void AddRawValue(reg::KeyStore& store, const std::string& path, const std::string& name,
+                 std::uint32_t type, const std::string& data) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddValue(path, name, type, data);
+    return;
+  }
+  const KeyHandle key = Create(store, path);
+  const reg::Status status =
+      store.SetValueEx(key, name, type, reinterpret_cast<const unsigned char*>(data.data()),
+                       static_cast<std::uint32_t>(data.size()));
+  store.CloseKey(key);
+  if (status != 0) {
+    throw std::runtime_error("cannot set " + path + "|" + name);
+  }
+}
+
+void AddString(reg::KeyStore& store, const std::string& path, const std::string& name,
+               const std::string& data) {
+  AddRawValue(store, path, name, reg::kRegSz, data + std::string(1, '\0'));
+}
+
+bool KeyExists(reg::KeyStore& store, const std::string& path) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    return memory->Exists(path);
+  }
+  KeyHandle key = 0;
+  if (store.OpenKeyEx(kHkeyCurrentUser, path, reg::kOptionOpenLink, reg::kKeyRead, key) != 0) {
+    return false;
+  }
+  store.CloseKey(key);
+  return true;
+}
+
+#ifdef _WIN32
+namespace {
+
+void WalkWindows(HKEY key, const std::string& path, std::map<std::string, std::string>& out) {
+  DWORD type = 0;
+  DWORD size = 0;
+  const bool isLink =
+      RegQueryValueExA(key, "SymbolicLinkValue", nullptr, &type, nullptr, &size) == 0 &&
+      type == REG_LINK;
+  out[path] = isLink ? "link" : "key";
+  for (DWORD i = 0;; ++i) {
+    char name[16384];
+    DWORD nameLength = sizeof(name);
+    std::string data(1 << 16, '\0');
+    DWORD dataLength = static_cast<DWORD>(data.size());
+    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type,
+                      reinterpret_cast<BYTE*>(data.data()), &dataLength) != 0) {
+      break;
+    }
+    if (type == REG_LINK) {
+      // The link's target is stored in UTF-16 and is not comparable as ANSI text.
+      data.clear();
+      dataLength = 0;
+    }
+    out[path + "|" + std::string(name, nameLength)] =
+        std::to_string(type) + ":" + data.substr(0, dataLength);
+  }
+  if (isLink) {
+    return;
+  }
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD nameLength = sizeof(name);
+    if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != 0) {
+      break;
+    }
+    const std::string child = path + "\\" + std::string(name, nameLength);
+    HKEY sub = nullptr;
+    if (RegOpenKeyExA(key, std::string(name, nameLength).c_str(), REG_OPTION_OPEN_LINK, KEY_READ,
+                      &sub) == 0) {
+      WalkWindows(sub, child, out);
+      RegCloseKey(sub);
+    } else {
+      out[child] = "unreadable";
+    }
+  }
+}
+
+// The user's key as the kernel names it, for link targets.
+std::wstring UserRootPath() {
+  // Wine gives every prefix's user the same SID.
+  return L"\\Registry\\User\\S-1-5-21-0-0-0-1000\\";
+}
+
+}  // namespace
+#endif
+
+std::map<std::string, std::string> Snapshot(reg::KeyStore& store, const std::string& path) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    return memory->Snapshot(path);
+  }
+  std::map<std::string, std::string> out;
+#ifdef _WIN32
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key) == 0) {
+    WalkWindows(key, path, out);
+    RegCloseKey(key);
+  }
+#endif
+  return out;
+}
+
+void RemoveTree(reg::KeyStore& store, const std::string& path) {
+  KeyHandle key = 0;
+  if (store.OpenKeyEx(kHkeyCurrentUser, path, reg::kOptionOpenLink, reg::kKeyAllAccess, key) != 0) {
+    return;
+  }
+  std::uint32_t count = 0;
+  store.QueryInfoKey(key, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    char name[256];
+    std::uint32_t length = sizeof(name);
+    if (store.EnumKeyEx(key, 0, name, length) != 0) {
+      break;
+    }
+    RemoveTree(store, path + "\\" + std::string(name, length));
+  }
+  store.DeleteOpenKey(key);
+  store.CloseKey(key);
+}
+
+void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddLink(path, target);
+    return;
+  }
+#ifdef _WIN32
+  HKEY link = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                      KEY_ALL_ACCESS, nullptr, &link, &disposition) != 0) {
+    throw std::runtime_error("cannot create link " + path);
+  }
+  const std::wstring full = UserRootPath() + FromAnsi(target);
+  const LONG status =
+      RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                     reinterpret_cast<const BYTE*>(full.data()),
+                     static_cast<DWORD>(full.size() * sizeof(wchar_t)));
+  RegCloseKey(link);
+  if (status != 0) {
+    throw std::runtime_error("cannot set link target of " + path);
+  }
+#endif
+}
+
+void RegistryTest::SetUp() {
+  store_ = MakeStore(GetParam());
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') {
+      c = '.';
+    }
+  }
+  scratch_ = "Software\\TDXTests\\" + name;
+  wscratch_ = FromAnsi(scratch_);
+  RemoveTree(*store_, scratch_);
+  AddKey(*store_, scratch_);
+}
+
+void RegistryTest::TearDown() {
+  RemoveTree(*store_, scratch_);
+  if (memory() != nullptr) {
+    EXPECT_EQ(memory()->OpenHandles(), 0U) << "a key handle was left open";
+  }
+}
+
+}  // namespace tdx::test

@@ -1,0 +1,59 @@
+#pragma once
+// Runs one registry test against each key store of the build: the in-memory store everywhere,
+// and on Windows (under Wine) the real registry too. Each test works below a scratch key of its
+// own, removed before and after it runs.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "registry/KeyStore.h"
+#include "registry/MemoryKeyStore.h"
+
+namespace tdx::test {
+
+enum class StoreKind { Memory, Windows };
+
+void PrintTo(StoreKind kind, std::ostream* os);
+std::vector<StoreKind> AllStores();
+std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info);
+
+// Raw access to a store for set-up and checks, independent of the routines under test.
+void AddKey(reg::KeyStore& store, const std::string& path);
+void AddString(reg::KeyStore& store, const std::string& path, const std::string& name,
+               const std::string& data);
+void AddRawValue(reg::KeyStore& store, const std::string& path, const std::string& name,
+                 std::uint32_t type, const std::string& data);
+bool KeyExists(reg::KeyStore& store, const std::string& path);
+// Every key and value at or below path (see MemoryKeyStore::Snapshot for the form).
+std::map<std::string, std::string> Snapshot(reg::KeyStore& store, const std::string& path);
+// Removes path and everything beneath it without the routines under test; links as links.
+void RemoveTree(reg::KeyStore& store, const std::string& path);
+// A symbolic link at path to target (both under HKEY_CURRENT_USER).
+void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target);
+
+std::unique_ptr<reg::KeyStore> MakeStore(StoreKind kind);
+
+class RegistryTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  reg::KeyStore& store() { return *store_; }
+  // The in-memory store, or null when the test runs against the real registry.
+  reg::MemoryKeyStore* memory() { return dynamic_cast<reg::MemoryKeyStore*>(store_.get()); }
+  bool real() const { return GetParam() == StoreKind::Windows; }
+
+  // "Software\TDXTests\<suite>.<test>": this test's own parent key, in ANSI and wide form.
+  std::string scratch_;
+  std::wstring wscratch_;
+
+ private:
+  std::unique_ptr<reg::KeyStore> store_;
+};
+
+}  // namespace tdx::test
