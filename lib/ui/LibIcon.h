@@ -1,0 +1,38 @@
+#pragma once
+// Gives a window the program's icon from its own resources, in the large and the small size,
+// and on request the top-level window at the end of its owner chain as well.
+
+#include <windows.h>
+
+#include <string>
+
+namespace tdx::ui {
+
+// The four user32 calls the icon routines make, so that their order can be observed in tests.
+class IconApi {
+ public:
+  IconApi() = default;
+  IconApi(const IconApi&) = delete;
+  IconApi& operator=(const IconApi&) = delete;
+  IconApi(IconApi&&) = delete;
+  IconApi& operator=(IconApi&&) = delete;
+  virtual ~IconApi() = default;
+
+  virtual HWND GetWindow(HWND window, UINT command) = 0;
+  virtual int GetSystemMetrics(int index) = 0;
+  virtual HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
+                            UINT flags) = 0;
+  virtual LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // The program's own instance handle, read before each load.
+  virtual HINSTANCE Instance() = 0;
+};
+
+// The real user32.
+IconApi& SystemIconApi();
+
+void SetIcon(IconApi& api, HWND window, const std::wstring& resourceName, bool topLevel);
+void SetIcon(HWND window, const std::wstring& resourceName, bool topLevel);
+// SetIcon with the icon group "AAA".
+void SetAppIcon(HWND window, bool topLevel);
+
+}  // namespace tdx::ui
