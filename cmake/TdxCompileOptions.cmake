@@ -9,6 +9,10 @@ function(tdx_compile_options target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow
                                              -Wnon-virtual-dtor -Wold-style-cast -Werror)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 reports false overlaps inside libstdc++'s std::string at -O2 and above (GCC PR 105329).
+      target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
   endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STRICT

@@ -219,7 +219,7 @@ KeyHandle MemoryKeyStore::NewHandle(Node* node, AccessMask access) {
 
 Status MemoryKeyStore::OpenKeyEx(KeyHandle root, const std::string& path, std::uint32_t options,
                                  AccessMask access, KeyHandle& key) {
-  Call call{"RegOpenKeyExA", root, path, {}, 0};
+  Call call{"RegOpenKeyExA", root, path, {}, access, options, {}, 0};
   key = 0;
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
@@ -237,10 +237,10 @@ Status MemoryKeyStore::OpenKeyEx(KeyHandle root, const std::string& path, std::u
 }
 
 Status MemoryKeyStore::CreateKeyEx(KeyHandle root, const std::string& path,
-                                   const std::string& keyClass, std::uint32_t /*options*/,
+                                   const std::string& keyClass, std::uint32_t options,
                                    AccessMask access, KeyHandle& key,
                                    std::uint32_t& disposition) {
-  Call call{"RegCreateKeyExA", root, path, {}, 0};
+  Call call{"RegCreateKeyExA", root, path, {}, access, options, keyClass, 0};
   key = 0;
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
@@ -281,7 +281,7 @@ Status MemoryKeyStore::CreateKeyEx(KeyHandle root, const std::string& path,
 
 Status MemoryKeyStore::CloseKey(KeyHandle key) noexcept {
   try {
-    Call call{"RegCloseKey", key, {}, {}, 0};
+    Call call{"RegCloseKey", key, {}, {}, 0, 0, {}, 0};
     const auto fault = Begin(call);
     // An injected failure is reported, but the handle is released all the same.
     const Status status = handles_.erase(key) == 0 ? kErrorInvalidHandle : 0;
@@ -309,7 +309,7 @@ Status MemoryKeyStore::Remove(Node* node) {
 }
 
 Status MemoryKeyStore::DeleteKey(KeyHandle parent, const std::string& name) {
-  Call call{"RegDeleteKeyA", parent, name, {}, 0};
+  Call call{"RegDeleteKeyA", parent, name, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
@@ -329,7 +329,7 @@ Status MemoryKeyStore::DeleteKey(KeyHandle parent, const std::string& name) {
 }
 
 Status MemoryKeyStore::DeleteOpenKey(KeyHandle key) {
-  Call call{"NtDeleteKey", key, {}, {}, 0};
+  Call call{"NtDeleteKey", key, {}, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
@@ -347,7 +347,7 @@ Status MemoryKeyStore::DeleteOpenKey(KeyHandle key) {
 }
 
 Status MemoryKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
-  Call call{"RegQueryInfoKeyA", key, {}, {}, 0};
+  Call call{"RegQueryInfoKeyA", key, {}, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
@@ -367,7 +367,7 @@ Status MemoryKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
 
 Status MemoryKeyStore::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                                  std::uint32_t& nameLength) {
-  Call call{"RegEnumKeyExA", key, {}, {}, 0};
+  Call call{"RegEnumKeyExA", key, {}, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
@@ -398,7 +398,7 @@ Status MemoryKeyStore::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
 Status MemoryKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName,
                                     std::uint32_t& type, unsigned char* data,
                                     std::uint32_t& count) {
-  Call call{"RegQueryValueExA", key, valueName, {}, 0};
+  Call call{"RegQueryValueExA", key, valueName, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
@@ -433,7 +433,7 @@ Status MemoryKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName,
 
 Status MemoryKeyStore::SetValueEx(KeyHandle key, const std::string& valueName, std::uint32_t type,
                                   const unsigned char* data, std::uint32_t count) {
-  Call call{"RegSetValueExA", key, valueName, {}, 0};
+  Call call{"RegSetValueExA", key, valueName, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }

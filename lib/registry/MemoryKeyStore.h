@@ -24,7 +24,10 @@ class MemoryKeyStore final : public KeyStore {
     KeyHandle key = 0;  // the handle or root it was given
     std::string name;   // the path or name it was given, empty where it takes none
     std::string target; // the key that the handle stands for, as a full path
-    Status status = 0;  // what it returned
+    AccessMask access = 0;      // the rights asked for, where the call takes them
+    std::uint32_t options = 0;  // the options given, where the call takes them
+    std::string keyClass;       // the class given to RegCreateKeyExA
+    Status status = 0;          // what it returned
   };
   // Decides, before a call runs, whether it fails and with which status.
   using FaultPlan = std::function<std::optional<Status>(std::size_t ordinal, const Call& call)>;

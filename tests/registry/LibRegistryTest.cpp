@@ -1,20 +1,246 @@
+// The registry routines against every key store of the build. Cases that the real registry
+// cannot show (a refused open, an exact call order) use the in-memory store and say so.
+
 #include <gtest/gtest.h>
 
-#include "error/RaisedError.h"
+#include <string>
+#include <vector>
+
 #include "registry/LibRegistry.h"
 #include "support/RegistryFixture.h"
+#include "text/AnsiText.h"
 
 namespace tdx::test {
 namespace {
 
 using namespace tdx::reg;
 
-class LibRegistry : public RegistryTest {};
+class LibRegistry : public RegistryTest {
+ protected:
+  std::string Path(const std::string& relative) const { return scratch_ + "\\" + relative; }
+  std::wstring WPath(const std::wstring& relative) const { return wscratch_ + L"\\" + relative; }
 
-TEST_P(LibRegistry, SetThenGetReturnsTheTextWritten) {
-  SetStringValue(store(), kHkeyCurrentUser, wscratch_ + L"\\A\\B", L"Name", L"Caf\u00e9 value");
-  EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, wscratch_ + L"\\A\\B", L"Name", L"dflt"),
-            L"Caf\u00e9 value");
+  // The names given to every deletion of the last run, in the order they were made.
+  std::vector<std::string> Deletions() {
+    std::vector<std::string> names;
+    for (const auto& call : memory()->Calls()) {
+      if (call.op == "RegDeleteKeyA" || call.op == "NtDeleteKey") {
+        names.push_back(call.op == "NtDeleteKey" ? call.target : call.name);
+      }
+    }
+    return names;
+  }
+};
+
+TEST_P(LibRegistry, OpenKeyCreatesAMissingKeyOnlyForExactlyKeyWrite) {
+  for (const AccessMask access : {kKeyRead, kKeyAllAccess}) {
+    EXPECT_EQ(Raised([&] { OpenKey(store(), kHkeyCurrentUser, WPath(L"Miss\\Deep"), access); }),
+              Fresh(kErrorFileNotFound, L"RegOpenKeyEx failure"))
+        << "access " << access;
+    EXPECT_FALSE(KeyExists(store(), Path("Miss")));
+  }
+
+  UniqueKey key = OpenKey(store(), kHkeyCurrentUser, WPath(L"Miss\\Deep"), kKeyWrite);
+  EXPECT_TRUE(key);
+  EXPECT_TRUE(KeyExists(store(), Path("Miss\\Deep")));
+  CloseKey(key);
+  EXPECT_EQ(key.get(), 0U);
+  CloseKey(key);  // a handle of 0 is left alone
+  EXPECT_EQ(key.get(), 0U);
+}
+
+TEST_P(LibRegistry, CreateKeyMakesEveryMissingKeyAndLeavesAnExistingOneAsItWas) {
+  AddString(store(), Path("Have"), "Kept", "yes");
+  CreateKey(store(), kHkeyCurrentUser, WPath(L"Have"));
+  CreateKey(store(), kHkeyCurrentUser, WPath(L"New\\Deeper\\Deepest"));
+  EXPECT_TRUE(KeyExists(store(), Path("New\\Deeper\\Deepest")));
+  EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"Have"), L"Kept", L"gone"), L"yes");
+}
+
+TEST_P(LibRegistry, CreateKeyAsksForNoRightsAndGivesTheClassZero) {
+  // Only the in-memory store shows the arguments of the call itself.
+  if (real()) {
+    GTEST_SKIP() << "the call's arguments are observed on the in-memory store";
+  }
+  memory()->ClearCalls();
+  CreateKey(store(), kHkeyCurrentUser, WPath(L"K"));
+  const auto& create = memory()->Calls().front();
+  EXPECT_EQ(create.op, "RegCreateKeyExA");
+  EXPECT_EQ(create.keyClass, "0");
+  EXPECT_EQ(create.access, 0U);
+  EXPECT_EQ(create.options, 0U);
+  EXPECT_EQ(memory()->OpenHandles(), 0U);
+}
+
+TEST_P(LibRegistry, DeleteKeyRefusedForAKeyWithSubkeysRaisesAfterClosingTheParent) {
+  AddKey(store(), Path("Parent\\Child"));
+  const RaisedError e = Raised([&] {
+    DeleteKey(store(), kHkeyCurrentUser, wscratch_, L"Parent");
+  });
+  EXPECT_EQ(e, Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
+  EXPECT_TRUE(KeyExists(store(), Path("Parent\\Child")));
+  if (memory() != nullptr) {
+    EXPECT_EQ(memory()->OpenHandles(), 0U);
+  }
+}
+
+TEST_P(LibRegistry, DeleteKeyPassesTheOpenFailureOfTheParentOnUnchanged) {
+  EXPECT_EQ(Raised([&] { DeleteKey(store(), kHkeyCurrentUser, WPath(L"Nowhere"), L"K"); }),
+            Fresh(kErrorFileNotFound, L"RegOpenKeyEx failure"));
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeOfAMissingKeyChangesNothing) {
+  AddString(store(), Path("Other"), "V", "1");
+  const auto before = Snapshot(store(), scratch_);
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Missing");
+  EXPECT_EQ(Snapshot(store(), scratch_), before);
+  if (memory() != nullptr) {
+    ASSERT_EQ(memory()->Calls().size(), 1U);  // the open, and nothing to close
+    EXPECT_EQ(memory()->Calls()[0].op, "RegOpenKeyExA");
+  }
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeOfALeafDeletesItThroughItsParentWhileItsOwnHandleIsOpen) {
+  AddString(store(), Path("Leaf"), "V", "1");
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Leaf");
+  EXPECT_FALSE(KeyExists(store(), Path("Leaf")));
+  if (memory() == nullptr) {
+    return;
+  }
+  // The exact sequence is only observable on the in-memory store.
+  struct Expected {
+    const char* op;
+    std::string name;
+    AccessMask access;
+  };
+  const std::vector<Expected> expected = {
+      {"RegOpenKeyExA", Path("Leaf"), kKeyAllAccess},
+      {"RegQueryInfoKeyA", "", 0},
+      {"RegQueryValueExA", "SymbolicLinkValue", 0},  // a key without subkeys may be a link
+      {"RegOpenKeyExA", scratch_, kKeyAllAccess},
+      {"RegDeleteKeyA", "Leaf", 0},
+      {"RegCloseKey", "", 0},  // the parent
+      {"RegCloseKey", "", 0},  // the key itself, closed after its deletion
+  };
+  const auto& calls = memory()->Calls();
+  ASSERT_EQ(calls.size(), expected.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].op, expected[i].op) << "call " << i;
+    EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
+    EXPECT_EQ(calls[i].access, expected[i].access) << "call " << i;
+  }
+  EXPECT_EQ(calls[0].options, kOptionOpenLink);
+  EXPECT_EQ(calls[3].options, 0U);
+  EXPECT_EQ(calls[5].target, scratch_);
+  EXPECT_EQ(calls[6].target, Path("Leaf"));
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {
+  // Created out of order: the registry lists subkeys by name, case-insensitively.
+  AddString(store(), Path("A\\c"), "V", "c");
+  AddString(store(), Path("A\\B\\D"), "V", "d");
+  AddString(store(), Path("A"), "V", "a");
+  AddString(store(), Path("A\\B"), "", "default value");
+  AddString(store(), Path("Sibling"), "V", "stays");
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"A");
+  EXPECT_FALSE(KeyExists(store(), Path("A")));
+  EXPECT_EQ(Snapshot(store(), scratch_),
+            (std::map<std::string, std::string>{{scratch_, "key"},
+                                                {Path("Sibling"), "key"},
+                                                {Path("Sibling") + "|V", "1:stays" + std::string(1, '\0')}}));
+  if (memory() != nullptr) {
+    EXPECT_EQ(Deletions(), (std::vector<std::string>{"D", "B", "c", "A"}));
+  }
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeFailsOnA255ByteNameAndKeepsWhatItDeletedBefore) {
+  const std::string longName(255, 'Z');
+  AddString(store(), Path("Top\\A\\Inner"), "V", "1");
+  AddKey(store(), Path("Top\\" + longName));
+  const RaisedError e = Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); });
+  EXPECT_EQ(e, Fresh(kErrorMoreData, L"RegDeleteKey failure"));
+  EXPECT_FALSE(KeyExists(store(), Path("Top\\A")));
+  EXPECT_TRUE(KeyExists(store(), Path("Top")));
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeHandlesAccentedNamesOfTheCodePage) {
+  // "Réglages\Ünïcödé" with a value "Clé" = "Été", all within Windows-1252.
+  const std::wstring top = L"R\u00e9glages";
+  SetStringValue(store(), kHkeyCurrentUser, WPath(top + L"\\\u00dcn\u00efc\u00f6d\u00e9"),
+                 L"Cl\u00e9", L"\u00c9t\u00e9");
+  EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(top + L"\\\u00dcn\u00efc\u00f6d\u00e9"),
+                           L"Cl\u00e9", L""),
+            L"\u00c9t\u00e9");
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, top);
+  EXPECT_EQ(Snapshot(store(), scratch_).size(), 1U);
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksAsLinksAndNeverTheirTargets) {
+  // A link deep in the tree and a link as the key to delete itself, both pointing outside.
+  AddString(store(), Path("Victim\\Inner"), "Keep", "me");
+  AddString(store(), Path("Tree\\A\\B"), "V", "1");
+  AddLink(store(), Path("Tree\\A\\B\\Link"), Path("Victim"));
+  AddLink(store(), Path("TopLink"), Path("Victim"));
+  const auto victim = Snapshot(store(), Path("Victim"));
+  ASSERT_EQ(victim.size(), 3U);
+
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopLink");
+
+  EXPECT_FALSE(KeyExists(store(), Path("Tree")));
+  EXPECT_FALSE(KeyExists(store(), Path("TopLink")));
+  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
+  // Only a real link is removed through its own handle; a key with the value but with
+  // subkeys, or without them, is still deleted whole.
+  AddRawValue(store(), Path("Odd\\Child"), "SymbolicLinkValue", kRegLink, "x");
+  AddRawValue(store(), Path("Odd"), "SymbolicLinkValue", kRegLink, "x");
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Odd");
+  EXPECT_FALSE(KeyExists(store(), Path("Odd")));
+}
+
+TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoData) {
+  AddRawValue(store(), Path("K"), "Terminator", kRegSz, std::string(1, '\0'));
+  AddRawValue(store(), Path("K"), "NoData", kRegSz, "");
+  AddString(store(), Path("K"), "Text", "abc");
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* value;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {L"Missing", L"Text", L"default"},
+      {L"K", L"Missing", L"default"},
+      {L"K", L"Terminator", L""},
+      {L"K", L"NoData", L""},
+      {L"K", L"Text", L"abc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(c.path), c.value, L"default"),
+              c.expected)
+        << ToAnsi(c.path) << "|" << ToAnsi(c.value);
+  }
+  EXPECT_FALSE(KeyExists(store(), Path("Missing")));
+}
+
+TEST_P(LibRegistry, SetStringValueStoresTheTextWithOneTerminatorAndReplacesAnEarlierValue) {
+  SetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L"first");
+  SetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L"second value");
+  const auto entries = Snapshot(store(), Path("New\\Key"));
+  EXPECT_EQ(entries.at(Path("New\\Key") + "|Name"), "1:second value" + std::string(1, '\0'));
+  EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L""),
+            L"second value");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LibRegistry, ::testing::ValuesIn(AllStores()), StoreName);

@@ -12,6 +12,16 @@
 #include "registry/WindowsKeyStore.h"
 #endif
 
+namespace tdx {
+
+void PrintTo(const RaisedError& error, std::ostream* os) {
+  *os << "{" << error.Number << ", \"" << ToAnsi(error.Source) << "\", \""
+      << ToAnsi(error.Description) << "\", \"" << ToAnsi(error.HelpFile) << "\", "
+      << error.HelpContext << "}";
+}
+
+}  // namespace tdx
+
 namespace tdx::test {
 
 using reg::KeyHandle;
@@ -47,13 +57,28 @@ std::unique_ptr<reg::KeyStore> MakeStore(StoreKind kind) {
 
 namespace {
 
+// Creates the key one component at a time, relative to its parent, so that names of any length
+// can be made even where the ANSI calls limit the length of a whole path.
 KeyHandle Create(reg::KeyStore& store, const std::string& path) {
-  KeyHandle key = 0;
-  std::uint32_t disposition = 0;
-  const reg::Status status =
-      store.CreateKeyEx(kHkeyCurrentUser, path, "", 0, reg::kKeyAllAccess, key, disposition);
-  if (status != 0) {
-    throw std::runtime_error("cannot create " + path + ": " + std::to_string(status));
+  KeyHandle key = kHkeyCurrentUser;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string::npos) {
+      end = path.size();
+    }
+    KeyHandle child = 0;
+    std::uint32_t disposition = 0;
+    const reg::Status status = store.CreateKeyEx(key, path.substr(start, end - start), "", 0,
+                                                 reg::kKeyAllAccess, child, disposition);
+    if (key != kHkeyCurrentUser) {
+      store.CloseKey(key);
+    }
+    if (status != 0) {
+      throw std::runtime_error("cannot create " + path + ": " + std::to_string(status));
+    }
+    key = child;
+    start = end + 1;
   }
   return key;
 }
@@ -173,23 +198,31 @@ std::map<std::string, std::string> Snapshot(reg::KeyStore& store, const std::str
   return out;
 }
 
-void RemoveTree(reg::KeyStore& store, const std::string& path) {
+namespace {
+
+void RemoveTreeAt(reg::KeyStore& store, KeyHandle parent, const std::string& name) {
   KeyHandle key = 0;
-  if (store.OpenKeyEx(kHkeyCurrentUser, path, reg::kOptionOpenLink, reg::kKeyAllAccess, key) != 0) {
+  if (store.OpenKeyEx(parent, name, reg::kOptionOpenLink, reg::kKeyAllAccess, key) != 0) {
     return;
   }
   std::uint32_t count = 0;
   store.QueryInfoKey(key, count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    char name[256];
-    std::uint32_t length = sizeof(name);
-    if (store.EnumKeyEx(key, 0, name, length) != 0) {
+    char child[512];
+    std::uint32_t length = sizeof(child);
+    if (store.EnumKeyEx(key, 0, child, length) != 0) {
       break;
     }
-    RemoveTree(store, path + "\\" + std::string(name, length));
+    RemoveTreeAt(store, key, std::string(child, length));
   }
   store.DeleteOpenKey(key);
   store.CloseKey(key);
+}
+
+}  // namespace
+
+void RemoveTree(reg::KeyStore& store, const std::string& path) {
+  RemoveTreeAt(store, kHkeyCurrentUser, path);
 }
 
 void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target) {

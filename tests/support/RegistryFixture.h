@@ -11,8 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "error/RaisedError.h"
 #include "registry/KeyStore.h"
 #include "registry/MemoryKeyStore.h"
+
+namespace tdx {
+// Shows a RaisedError's fields in test failures.
+void PrintTo(const RaisedError& error, std::ostream* os);
+}  // namespace tdx
 
 namespace tdx::test {
 
@@ -37,6 +43,23 @@ void RemoveTree(reg::KeyStore& store, const std::string& path);
 void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target);
 
 std::unique_ptr<reg::KeyStore> MakeStore(StoreKind kind);
+
+// The error that f raised, or a test failure when it returned normally.
+template <typename F>
+RaisedError Raised(F&& f) {
+  try {
+    f();
+  } catch (const RaisedError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "nothing was raised";
+  return {};
+}
+
+// What a fresh raise of the library looks like.
+inline RaisedError Fresh(std::int32_t number, const std::wstring& description) {
+  return RaisedError{number, kAppTitle, description, L"", 0};
+}
 
 class RegistryTest : public ::testing::TestWithParam<StoreKind> {
  protected:
