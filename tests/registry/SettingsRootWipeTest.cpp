@@ -1,0 +1,101 @@
+// The wipe of the real settings root, HKEY_CURRENT_USER\Software\Tandrel, as the program makes
+// it. Each test binary has a registry of its own, so the real key can be used.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "registry/LibRegistry.h"
+#include "support/RegistryFixture.h"
+
+namespace tdx::test {
+namespace {
+
+using namespace tdx::reg;
+
+const std::string kRoot = "Software\\Tandrel";
+
+class SettingsRootWipe : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
+                            "Software\\Tandre"}) {
+      RemoveTree(store(), key);
+    }
+  }
+  void TearDown() override {
+    for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
+                            "Software\\Tandre"}) {
+      RemoveTree(store(), key);
+    }
+    RegistryTest::TearDown();
+  }
+
+  void Wipe() { DeleteKeyTree(store(), kHkeyCurrentUser, L"Software", L"Tandrel"); }
+};
+
+TEST_P(SettingsRootWipe, RemovesTheWholeTreeAndLeavesLookalikeSiblingsAsTheyWere) {
+  AddString(store(), kRoot, "", "root default");
+  AddString(store(), kRoot, "InstallDir", "C:\\Tandrel");
+  AddString(store(), kRoot + "\\Shared\\Paths", "Data", "D:\\data");
+  AddString(store(), kRoot + "\\Shared\\Paths\\Recent", "1", "a.tdx");
+  AddString(store(), kRoot + "\\Viewer\\Window", "Left", "10");
+  AddRawValue(store(), kRoot + "\\Viewer", "Flags", 4, std::string("\x01\x00\x00\x00", 4));
+  AddKey(store(), kRoot + "\\Empty");
+  for (const char* sibling : {"Software\\TandrelX", "Software\\Tandrel Tools", "Software\\Tandre"}) {
+    AddString(store(), std::string(sibling) + "\\Inner", "Keep", "yes");
+    AddString(store(), sibling, "Keep", "yes");
+  }
+  const auto x = Snapshot(store(), "Software\\TandrelX");
+  const auto tools = Snapshot(store(), "Software\\Tandrel Tools");
+  const auto tandre = Snapshot(store(), "Software\\Tandre");
+  ASSERT_EQ(x.size(), 4U);
+
+  Wipe();
+
+  EXPECT_FALSE(KeyExists(store(), kRoot));
+  EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), x);
+  EXPECT_EQ(Snapshot(store(), "Software\\Tandrel Tools"), tools);
+  EXPECT_EQ(Snapshot(store(), "Software\\Tandre"), tandre);
+  EXPECT_TRUE(KeyExists(store(), "Software"));
+
+  Wipe();  // a second wipe finds nothing and is no error
+}
+
+TEST_P(SettingsRootWipe, RemovesTheDeepestChainThatTheAnsiCallsReach) {
+  // Wine's ANSI registry calls take whole key paths of at most 260 bytes; a chain of
+  // one-letter names reaches that at depth 122 below the settings root.
+  constexpr std::size_t kLongestPath = 260;
+  std::string path = kRoot;
+  while (path.size() + 2 <= kLongestPath) {
+    path += "\\k";
+  }
+  AddString(store(), path, "Deepest", "here");
+  ASSERT_TRUE(KeyExists(store(), path));
+  Wipe();
+  EXPECT_FALSE(KeyExists(store(), kRoot));
+}
+
+TEST_P(SettingsRootWipe, ReportsAChainBeyondTheReachOfTheAnsiCallsAndTouchesNothingElse) {
+  if (!real()) {
+    GTEST_SKIP() << "the length limit of key paths is the ANSI calls' own";
+  }
+  std::string path = kRoot;
+  while (path.size() <= 260) {
+    path += "\\k";
+  }
+  AddString(store(), path, "TooDeep", "here");
+  AddString(store(), "Software\\TandrelX", "Keep", "yes");
+  const auto sibling = Snapshot(store(), "Software\\TandrelX");
+  // The deepest key cannot be opened, so it counts as nothing to delete, and its parent,
+  // which still holds it, cannot be deleted.
+  EXPECT_EQ(Raised([&] { Wipe(); }), Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
+  EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), sibling);
+  EXPECT_TRUE(KeyExists(store(), kRoot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsRootWipe, ::testing::ValuesIn(AllStores()), StoreName);
+
+}  // namespace
+}  // namespace tdx::test
