@@ -8,7 +8,7 @@
 
 namespace tdx::reg {
 
-using Status = std::int32_t;     // 0 is success; otherwise a Windows error code
+using Status = std::int32_t;       // 0 is success; otherwise a Windows error code
 using KeyHandle = std::uintptr_t;  // 0 means that no key is open
 using AccessMask = std::uint32_t;
 

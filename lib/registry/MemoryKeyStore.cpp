@@ -102,9 +102,16 @@ MemoryKeyStore::MemoryKeyStore() : root_(std::make_shared<Node>()) {
 MemoryKeyStore::~MemoryKeyStore() = default;
 
 std::string MemoryKeyStore::FullPath(const Node* node) {
-  std::string path;
+  std::vector<const std::string*> names;
   for (; node != nullptr && node->parent != nullptr; node = node->parent) {
-    path = path.empty() ? node->name : node->name + "\\" + path;
+    names.push_back(&node->name);
+  }
+  std::string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (!path.empty()) {
+      path += '\\';
+    }
+    path += **name;
   }
   return path;
 }
@@ -238,8 +245,7 @@ Status MemoryKeyStore::OpenKeyEx(KeyHandle root, const std::string& path, std::u
 
 Status MemoryKeyStore::CreateKeyEx(KeyHandle root, const std::string& path,
                                    const std::string& keyClass, std::uint32_t options,
-                                   AccessMask access, KeyHandle& key,
-                                   std::uint32_t& disposition) {
+                                   AccessMask access, KeyHandle& key, std::uint32_t& disposition) {
   Call call{"RegCreateKeyExA", root, path, {}, access, options, keyClass, 0};
   key = 0;
   if (const auto fault = Begin(call)) {
@@ -385,7 +391,8 @@ Status MemoryKeyStore::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
   if (index >= node.children.size()) {
     return Finish(call, kErrorNoMoreItems);
   }
-  const std::string& childName = std::next(node.children.begin(), index)->second->name;
+  const std::string& childName =
+      std::next(node.children.begin(), static_cast<std::ptrdiff_t>(index))->second->name;
   if (childName.size() >= nameLength) {
     return Finish(call, kErrorMoreData);
   }
@@ -426,7 +433,7 @@ Status MemoryKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName,
     count = size;
     return Finish(call, kErrorMoreData);
   }
-  std::memcpy(data, value->data.data(), size);
+  std::copy_n(value->data.data(), size, data);
   count = size;
   return Finish(call, 0);
 }
@@ -474,8 +481,8 @@ MemoryKeyStore::Node* MemoryKeyStore::Ensure(const std::string& path) {
 
 void MemoryKeyStore::AddKey(const std::string& path) { Ensure(path); }
 
-void MemoryKeyStore::AddValue(const std::string& path, const std::string& name,
-                              std::uint32_t type, const std::string& data) {
+void MemoryKeyStore::AddValue(const std::string& path, const std::string& name, std::uint32_t type,
+                              const std::string& data) {
   Node* node = Ensure(path);
   if (Node::Value* existing = node->FindValue(name)) {
     existing->type = type;

@@ -20,10 +20,10 @@ namespace tdx::reg {
 class MemoryKeyStore final : public KeyStore {
  public:
   struct Call {
-    std::string op;     // the registry call's name, e.g. "RegDeleteKeyA"
-    KeyHandle key = 0;  // the handle or root it was given
-    std::string name;   // the path or name it was given, empty where it takes none
-    std::string target; // the key that the handle stands for, as a full path
+    std::string op;             // the registry call's name, e.g. "RegDeleteKeyA"
+    KeyHandle key = 0;          // the handle or root it was given
+    std::string name;           // the path or name it was given, empty where it takes none
+    std::string target;         // the key that the handle stands for, as a full path
     AccessMask access = 0;      // the rights asked for, where the call takes them
     std::uint32_t options = 0;  // the options given, where the call takes them
     std::string keyClass;       // the class given to RegCreateKeyExA

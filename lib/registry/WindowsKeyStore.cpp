@@ -25,8 +25,7 @@ Status WindowsKeyStore::OpenKeyEx(KeyHandle root, const std::string& path, std::
 
 Status WindowsKeyStore::CreateKeyEx(KeyHandle root, const std::string& path,
                                     const std::string& keyClass, std::uint32_t options,
-                                    AccessMask access, KeyHandle& key,
-                                    std::uint32_t& disposition) {
+                                    AccessMask access, KeyHandle& key, std::uint32_t& disposition) {
   HKEY created = nullptr;
   DWORD disp = 0;
   std::vector<char> cls(keyClass.begin(), keyClass.end());
@@ -55,10 +54,9 @@ Status WindowsKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
   DWORD maxValueLength = 0;
   DWORD securityDescriptor = 0;
   FILETIME lastWrite{};
-  const LONG status = RegQueryInfoKeyA(ToHkey(key), keyClass, &classLength, nullptr, &count,
-                                       &maxSubKeyLength, &maxClassLength, &values,
-                                       &maxValueNameLength, &maxValueLength, &securityDescriptor,
-                                       &lastWrite);
+  const LONG status = RegQueryInfoKeyA(
+      ToHkey(key), keyClass, &classLength, nullptr, &count, &maxSubKeyLength, &maxClassLength,
+      &values, &maxValueNameLength, &maxValueLength, &securityDescriptor, &lastWrite);
   subKeys = count;
   return status;
 }
@@ -86,9 +84,8 @@ Status WindowsKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName
   return status;
 }
 
-Status WindowsKeyStore::SetValueEx(KeyHandle key, const std::string& valueName,
-                                   std::uint32_t type, const unsigned char* data,
-                                   std::uint32_t count) {
+Status WindowsKeyStore::SetValueEx(KeyHandle key, const std::string& valueName, std::uint32_t type,
+                                   const unsigned char* data, std::uint32_t count) {
   return RegSetValueExA(ToHkey(key), valueName.c_str(), 0, type, data, count);
 }
 

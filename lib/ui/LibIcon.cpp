@@ -51,8 +51,8 @@ void SetIcon(IconApi& api, HWND window, const std::wstring& resourceName, bool t
 
   const int bigWidth = api.GetSystemMetrics(SM_CXICON);
   const int bigHeight = api.GetSystemMetrics(SM_CYICON);
-  sendBoth(ICON_BIG,
-           api.LoadImageA(api.Instance(), name.c_str(), IMAGE_ICON, bigWidth, bigHeight, LR_SHARED));
+  sendBoth(ICON_BIG, api.LoadImageA(api.Instance(), name.c_str(), IMAGE_ICON, bigWidth, bigHeight,
+                                    LR_SHARED));
 
   const int smallWidth = api.GetSystemMetrics(SM_CXSMICON);
   const int smallHeight = api.GetSystemMetrics(SM_CYSMICON);

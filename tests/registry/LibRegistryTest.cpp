@@ -57,26 +57,23 @@ TEST_P(LibRegistry, CreateKeyMakesEveryMissingKeyAndLeavesAnExistingOneAsItWas) 
   EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"Have"), L"Kept", L"gone"), L"yes");
 }
 
-TEST_P(LibRegistry, CreateKeyAsksForNoRightsAndGivesTheClassZero) {
+TEST(LibRegistryCalls, CreateKeyAsksForNoRightsAndGivesTheClassZero) {
   // Only the in-memory store shows the arguments of the call itself.
-  if (real()) {
-    GTEST_SKIP() << "the call's arguments are observed on the in-memory store";
-  }
-  memory()->ClearCalls();
-  CreateKey(store(), kHkeyCurrentUser, WPath(L"K"));
-  const auto& create = memory()->Calls().front();
+  MemoryKeyStore store;
+  CreateKey(store, kHkeyCurrentUser, L"Software\\K");
+  ASSERT_EQ(store.Calls().size(), 2U);
+  const auto& create = store.Calls().front();
   EXPECT_EQ(create.op, "RegCreateKeyExA");
   EXPECT_EQ(create.keyClass, "0");
   EXPECT_EQ(create.access, 0U);
   EXPECT_EQ(create.options, 0U);
-  EXPECT_EQ(memory()->OpenHandles(), 0U);
+  EXPECT_EQ(store.Calls().back().op, "RegCloseKey");
+  EXPECT_EQ(store.OpenHandles(), 0U);
 }
 
 TEST_P(LibRegistry, DeleteKeyRefusedForAKeyWithSubkeysRaisesAfterClosingTheParent) {
   AddKey(store(), Path("Parent\\Child"));
-  const RaisedError e = Raised([&] {
-    DeleteKey(store(), kHkeyCurrentUser, wscratch_, L"Parent");
-  });
+  const RaisedError e = Raised([&] { DeleteKey(store(), kHkeyCurrentUser, wscratch_, L"Parent"); });
   EXPECT_EQ(e, Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
   EXPECT_TRUE(KeyExists(store(), Path("Parent\\Child")));
   if (memory() != nullptr) {
@@ -154,9 +151,10 @@ TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"A");
   EXPECT_FALSE(KeyExists(store(), Path("A")));
   EXPECT_EQ(Snapshot(store(), scratch_),
-            (std::map<std::string, std::string>{{scratch_, "key"},
-                                                {Path("Sibling"), "key"},
-                                                {Path("Sibling") + "|V", "1:stays" + std::string(1, '\0')}}));
+            (std::map<std::string, std::string>{
+                {scratch_, "key"},
+                {Path("Sibling"), "key"},
+                {Path("Sibling") + "|V", "1:stays" + std::string(1, '\0')}}));
   if (memory() != nullptr) {
     EXPECT_EQ(Deletions(), (std::vector<std::string>{"D", "B", "c", "A"}));
   }
@@ -166,7 +164,8 @@ TEST_P(LibRegistry, DeleteKeyTreeFailsOnA255ByteNameAndKeepsWhatItDeletedBefore)
   const std::string longName(255, 'Z');
   AddString(store(), Path("Top\\A\\Inner"), "V", "1");
   AddKey(store(), Path("Top\\" + longName));
-  const RaisedError e = Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); });
+  const RaisedError e =
+      Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); });
   EXPECT_EQ(e, Fresh(kErrorMoreData, L"RegDeleteKey failure"));
   EXPECT_FALSE(KeyExists(store(), Path("Top\\A")));
   EXPECT_TRUE(KeyExists(store(), Path("Top")));
@@ -220,10 +219,8 @@ TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoDa
     const wchar_t* expected;
   };
   const Case cases[] = {
-      {L"Missing", L"Text", L"default"},
-      {L"K", L"Missing", L"default"},
-      {L"K", L"Terminator", L""},
-      {L"K", L"NoData", L""},
+      {L"Missing", L"Text", L"default"}, {L"K", L"Missing", L"default"},
+      {L"K", L"Terminator", L""},        {L"K", L"NoData", L""},
       {L"K", L"Text", L"abc"},
   };
   for (const Case& c : cases) {

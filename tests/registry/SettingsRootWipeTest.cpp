@@ -43,7 +43,8 @@ TEST_P(SettingsRootWipe, RemovesTheWholeTreeAndLeavesLookalikeSiblingsAsTheyWere
   AddString(store(), kRoot + "\\Viewer\\Window", "Left", "10");
   AddRawValue(store(), kRoot + "\\Viewer", "Flags", 4, std::string("\x01\x00\x00\x00", 4));
   AddKey(store(), kRoot + "\\Empty");
-  for (const char* sibling : {"Software\\TandrelX", "Software\\Tandrel Tools", "Software\\Tandre"}) {
+  for (const char* sibling :
+       {"Software\\TandrelX", "Software\\Tandrel Tools", "Software\\Tandre"}) {
     AddString(store(), std::string(sibling) + "\\Inner", "Keep", "yes");
     AddString(store(), sibling, "Keep", "yes");
   }
@@ -77,10 +78,10 @@ TEST_P(SettingsRootWipe, RemovesTheDeepestChainThatTheAnsiCallsReach) {
   EXPECT_FALSE(KeyExists(store(), kRoot));
 }
 
-TEST_P(SettingsRootWipe, ReportsAChainBeyondTheReachOfTheAnsiCallsAndTouchesNothingElse) {
-  if (!real()) {
-    GTEST_SKIP() << "the length limit of key paths is the ANSI calls' own";
-  }
+// The length limit of whole key paths is the ANSI calls' own, so only the real registry has it.
+class SettingsRootWipeReal : public SettingsRootWipe {};
+
+TEST_P(SettingsRootWipeReal, ReportsAChainBeyondTheReachOfTheAnsiCallsAndTouchesNothingElse) {
   std::string path = kRoot;
   while (path.size() <= 260) {
     path += "\\k";
@@ -96,6 +97,12 @@ TEST_P(SettingsRootWipe, ReportsAChainBeyondTheReachOfTheAnsiCallsAndTouchesNoth
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsRootWipe, ::testing::ValuesIn(AllStores()), StoreName);
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Real, SettingsRootWipeReal, ::testing::Values(StoreKind::Windows),
+                         StoreName);
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsRootWipeReal);
+#endif
 
 }  // namespace
 }  // namespace tdx::test

@@ -24,9 +24,9 @@ constexpr Status kInjected = 1234;  // a status no store returns by itself
 // About a dozen keys on three levels below Software\Tree, a value on each, and neighbours
 // that share the prefix of its name.
 void BuildTree(MemoryKeyStore& store) {
-  const char* keys[] = {"Tree",          "Tree\\A",      "Tree\\A\\A1", "Tree\\A\\A1\\x",
-                        "Tree\\A\\A2",   "Tree\\B",      "Tree\\B\\B1", "Tree\\B\\B1\\y",
-                        "Tree\\C",       "Tree\\C\\C1",  "Tree\\C\\C2", "Tree\\C\\C3"};
+  const char* keys[] = {"Tree",        "Tree\\A",     "Tree\\A\\A1", "Tree\\A\\A1\\x",
+                        "Tree\\A\\A2", "Tree\\B",     "Tree\\B\\B1", "Tree\\B\\B1\\y",
+                        "Tree\\C",     "Tree\\C\\C1", "Tree\\C\\C2", "Tree\\C\\C3"};
   for (const char* key : keys) {
     store.AddValue(std::string("Software\\") + key, "Value", kRegSz, key);
   }
@@ -46,9 +46,7 @@ std::map<std::string, std::string> Outside(const MemoryKeyStore& store) {
   return all;
 }
 
-void Wipe(MemoryKeyStore& store) {
-  DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Tree");
-}
+void Wipe(MemoryKeyStore& store) { DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Tree"); }
 
 TEST(WipeFaults, EveryFailingCallOfAWipeIsReportedAsItsOwnErrorAndNothingElseIsTouched) {
   std::size_t points = 0;

@@ -238,10 +238,10 @@ void AddLink(reg::KeyStore& store, const std::string& path, const std::string& t
     throw std::runtime_error("cannot create link " + path);
   }
   const std::wstring full = UserRootPath() + FromAnsi(target);
+  const std::size_t bytes = full.size() * sizeof(wchar_t);
   const LONG status =
       RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
-                     reinterpret_cast<const BYTE*>(full.data()),
-                     static_cast<DWORD>(full.size() * sizeof(wchar_t)));
+                     reinterpret_cast<const BYTE*>(full.data()), static_cast<DWORD>(bytes));
   RegCloseKey(link);
   if (status != 0) {
     throw std::runtime_error("cannot set link target of " + path);
