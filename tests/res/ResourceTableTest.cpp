@@ -139,6 +139,7 @@ struct GroupEntry {
   int width;
   int height;
   int colours;
+  int reserved;
   int planes;
   int bits;
   std::uint32_t bytes;
@@ -153,9 +154,9 @@ std::vector<GroupEntry> ParseGroup(const Bytes& group) {
   const WORD count = Read<WORD>(group, 4);
   EXPECT_EQ(group.size(), 6U + 14U * count);
   for (std::size_t at = 6; at + 14 <= group.size(); at += 14) {
-    entries.push_back(GroupEntry{group[at], group[at + 1], group[at + 2], Read<WORD>(group, at + 4),
-                                 Read<WORD>(group, at + 6), Read<DWORD>(group, at + 8),
-                                 Read<WORD>(group, at + 12)});
+    entries.push_back(GroupEntry{group[at], group[at + 1], group[at + 2], group[at + 3],
+                                 Read<WORD>(group, at + 4), Read<WORD>(group, at + 6),
+                                 Read<DWORD>(group, at + 8), Read<WORD>(group, at + 12)});
   }
   return entries;
 }
@@ -174,6 +175,7 @@ std::vector<Bytes> CheckGroup(HMODULE module, const ResName& name, WORD language
     EXPECT_EQ(entry.width, side);
     EXPECT_EQ(entry.height, side);
     EXPECT_EQ(entry.colours, 0);
+    EXPECT_EQ(entry.reserved, 0);
     EXPECT_EQ(entry.planes, 1);
     EXPECT_EQ(entry.bits, want.bits);
     EXPECT_EQ(entry.id, firstId + static_cast<int>(i));
@@ -305,7 +307,11 @@ TEST_P(ResourceTable, RecordsTheProjectVersionAsMajorMinorZeroRevision) {
   EXPECT_EQ(product, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ResourceTable, testing::ValuesIn(ProgramFiles()));
+INSTANTIATE_TEST_SUITE_P(Programs, ResourceTable, testing::ValuesIn(ProgramFiles()),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return param.index == 0 ? std::string("ThisTest")
+                                                   : std::string("TDXRegistryWipe");
+                         });
 
 // Resources built at other versions, as tdx_add_resources makes them for any build.
 TEST(ResourceVersion, FollowsTheVersionTheResourcesWereBuiltWith) {
