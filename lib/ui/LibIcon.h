@@ -8,7 +8,8 @@
 
 namespace tdx::ui {
 
-// The four user32 calls the icon routines make, so that their order can be observed in tests.
+// The four user32 calls the icon routines make, and the instance handle they load from, so that
+// their order can be observed in tests.
 class IconApi {
  public:
   IconApi() = default;

@@ -1,0 +1,373 @@
+// The window icon: the exact calls and messages through a recording IconApi, then real windows
+// under Wine with the icon group "AAA" that this test program carries.
+
+#include "ui/LibIcon.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// Handles that the fake hands out; they only have to be told apart.
+template <typename Handle>
+Handle Fake(std::uintptr_t value) {
+  return reinterpret_cast<Handle>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
+const HWND kWindow = Fake<HWND>(0x10);
+const HWND kOwnerA = Fake<HWND>(0x20);
+const HWND kOwnerB = Fake<HWND>(0x30);
+
+// Records every call as a line of text, so that a test states the whole sequence it expects.
+// Its metrics differ for each index and its instance handle changes at each read, so that a
+// swapped metric or an instance handle kept from an earlier read shows in the log.
+class RecordingIconApi final : public tdx::ui::IconApi {
+ public:
+  std::map<HWND, HWND> owners;  // window -> owner; absent means no owner
+  bool loadsFail = false;
+  std::vector<std::string> log;
+
+  HWND GetWindow(HWND window, UINT command) override {
+    const auto found = owners.find(window);
+    const HWND owner = found == owners.end() ? nullptr : found->second;
+    log.push_back("GetWindow(" + Name(window) + ", " + std::to_string(command) + ") -> " +
+                  Name(owner));
+    return owner;
+  }
+  int GetSystemMetrics(int index) override {
+    const std::map<int, int> metrics{
+        {SM_CXICON, 32}, {SM_CYICON, 31}, {SM_CXSMICON, 16}, {SM_CYSMICON, 15}};
+    const auto found = metrics.find(index);
+    const int value = found == metrics.end() ? 999 : found->second;
+    log.push_back("GetSystemMetrics(" + std::to_string(index) + ") -> " + std::to_string(value));
+    return value;
+  }
+  HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
+                    UINT flags) override {
+    ++loads_;
+    const HANDLE icon = loadsFail ? nullptr : Fake<HANDLE>(0x100 * loads_);
+    std::ostringstream line;
+    line << "LoadImageA(" << Hex(instance) << ", " << name << ", " << type << ", " << width << ", "
+         << height << ", " << Hex(flags) << ") -> " << Hex(icon);
+    log.push_back(line.str());
+    return icon;
+  }
+  LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    std::ostringstream line;
+    line << "SendMessageA(" << Name(window) << ", " << Hex(message) << ", "
+         << (wParam == ICON_BIG     ? "ICON_BIG"
+             : wParam == ICON_SMALL ? "ICON_SMALL"
+                                    : "?")
+         << ", " << Hex(lParam) << ")";
+    log.push_back(line.str());
+    return 0x7777;  // an earlier icon, which the caller must not use
+  }
+  HINSTANCE Instance() override {
+    ++instances_;
+    const auto instance = Fake<HINSTANCE>(0x400000 * instances_);
+    log.push_back("Instance() -> " + Hex(instance));
+    return instance;
+  }
+
+ private:
+  static std::string Name(HWND window) {
+    if (window == nullptr) {
+      return "0";
+    }
+    if (window == kWindow) {
+      return "W";
+    }
+    if (window == kOwnerA) {
+      return "A";
+    }
+    if (window == kOwnerB) {
+      return "B";
+    }
+    return Hex(window);
+  }
+  template <typename T>
+  static std::string Hex(T value) {
+    std::ostringstream out;
+    if constexpr (std::is_pointer_v<T>) {
+      out << "0x" << std::hex << reinterpret_cast<std::uintptr_t>(value);
+    } else {
+      out << "0x" << std::hex << static_cast<std::uintptr_t>(value);
+    }
+    return out.str();
+  }
+
+  std::uintptr_t loads_ = 0;
+  std::uintptr_t instances_ = 0;
+};
+
+// The calls of the two loads, with the messages of each size in between.
+std::vector<std::string> Expected(const std::vector<std::string>& walk,
+                                  const std::vector<std::string>& bigMessages,
+                                  const std::vector<std::string>& smallMessages,
+                                  const char* bigIcon = "0x100", const char* smallIcon = "0x200") {
+  std::vector<std::string> calls = walk;
+  calls.insert(
+      calls.end(),
+      {"GetSystemMetrics(11) -> 32", "GetSystemMetrics(12) -> 31", "Instance() -> 0x400000",
+       std::string("LoadImageA(0x400000, AAA, 1, 32, 31, 0x8000) -> ") + bigIcon});
+  for (const std::string& window : bigMessages) {
+    calls.push_back("SendMessageA(" + window + ", 0x80, ICON_BIG, " + bigIcon + ")");
+  }
+  calls.insert(
+      calls.end(),
+      {"GetSystemMetrics(49) -> 16", "GetSystemMetrics(50) -> 15", "Instance() -> 0x800000",
+       std::string("LoadImageA(0x800000, AAA, 1, 16, 15, 0x8000) -> ") + smallIcon});
+  for (const std::string& window : smallMessages) {
+    calls.push_back("SendMessageA(" + window + ", 0x80, ICON_SMALL, " + smallIcon + ")");
+  }
+  return calls;
+}
+
+TEST(SetIcon, WithoutTheTopLevelFlagAsksForNoOwnerAndSetsBothIconsOnTheWindowOnly) {
+  RecordingIconApi api;
+  api.owners = {{kWindow, kOwnerA}};
+  tdx::ui::SetIcon(api, kWindow, L"AAA", false);
+  EXPECT_THAT(api.log, ElementsAreArray(Expected({}, {"W"}, {"W"})));
+}
+
+TEST(SetIcon, WindowWithoutOwnerIsItsOwnTopLevelWindowAndGetsEachIconTwice) {
+  RecordingIconApi api;
+  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
+  EXPECT_THAT(api.log,
+              ElementsAreArray(Expected({"GetWindow(W, 4) -> 0"}, {"W", "W"}, {"W", "W"})));
+}
+
+TEST(SetIcon, WalksTheOwnerChainToItsEndAndSetsEachIconThereJustBeforeTheWindow) {
+  RecordingIconApi api;
+  api.owners = {{kWindow, kOwnerA}, {kOwnerA, kOwnerB}};
+  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
+  EXPECT_THAT(api.log, ElementsAreArray(Expected(
+                           {"GetWindow(W, 4) -> A", "GetWindow(A, 4) -> B", "GetWindow(B, 4) -> 0"},
+                           {"B", "W"}, {"B", "W"})));
+}
+
+TEST(SetIcon, NoWindowMakesNoOwnerCallAndSendsEveryMessageToHandleZero) {
+  RecordingIconApi api;
+  tdx::ui::SetIcon(api, nullptr, L"AAA", true);
+  EXPECT_THAT(api.log, ElementsAreArray(Expected({}, {"0", "0"}, {"0", "0"})));
+}
+
+TEST(SetIcon, FailedLoadsStillSendEveryMessageWithHandleZero) {
+  RecordingIconApi api;
+  api.owners = {{kWindow, kOwnerA}};
+  api.loadsFail = true;
+  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
+  EXPECT_THAT(api.log, ElementsAreArray(Expected({"GetWindow(W, 4) -> A", "GetWindow(A, 4) -> 0"},
+                                                 {"A", "W"}, {"A", "W"}, "0x0", "0x0")));
+}
+
+TEST(SetIcon, LoadsTheGroupItIsGivenInTheAnsiCodePage) {
+  RecordingIconApi api;
+  tdx::ui::SetIcon(api, kWindow, L"MAIN_ICON", false);
+  ASSERT_EQ(api.log.size(), 10U);
+  EXPECT_EQ(api.log[3], "LoadImageA(0x400000, MAIN_ICON, 1, 32, 31, 0x8000) -> 0x100");
+  EXPECT_EQ(api.log[8], "LoadImageA(0x800000, MAIN_ICON, 1, 16, 15, 0x8000) -> 0x200");
+}
+
+// Real windows ------------------------------------------------------------------------------
+
+// A top-level window of the test's own class, destroyed with its holder.
+class Window {
+ public:
+  explicit Window(HWND owner = nullptr)
+      : window_(::CreateWindowExA(0, ClassName(), "icon test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 200, 100, owner, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr)) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  Window(Window&& other) noexcept : window_(std::exchange(other.window_, nullptr)) {}
+  Window& operator=(Window&&) = delete;
+  ~Window() {
+    if (window_ != nullptr) {
+      ::DestroyWindow(window_);
+    }
+  }
+  [[nodiscard]] HWND get() const { return window_; }
+
+  [[nodiscard]] HICON Icon(WPARAM size) const {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the handle
+    return reinterpret_cast<HICON>(::SendMessageA(window_, WM_GETICON, size, 0));
+  }
+
+ private:
+  static LPCSTR ClassName() {
+    static const ATOM atom = [] {
+      WNDCLASSA windowClass{};
+      windowClass.lpfnWndProc = ::DefWindowProcA;
+      windowClass.hInstance = ::GetModuleHandleA(nullptr);
+      windowClass.lpszClassName = "TdxIconTestWindow";
+      return ::RegisterClassA(&windowClass);
+    }();
+    return MAKEINTATOM(atom);
+  }
+
+  HWND window_;
+};
+
+// A bitmap handle, deleted with its holder.
+class Bitmap {
+ public:
+  explicit Bitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  Bitmap(Bitmap&&) = delete;
+  Bitmap& operator=(Bitmap&&) = delete;
+  ~Bitmap() {
+    if (bitmap_ != nullptr) {
+      ::DeleteObject(bitmap_);
+    }
+  }
+  [[nodiscard]] HBITMAP get() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_;
+};
+
+struct Size {
+  int width;
+  int height;
+  bool operator==(const Size&) const = default;
+};
+
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << 'x' << size.height; }
+
+Size IconSize(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || ::GetIconInfo(icon, &info) == FALSE) {
+    return {0, 0};
+  }
+  const Bitmap colour(info.hbmColor);
+  const Bitmap mask(info.hbmMask);
+  BITMAP bitmap{};
+  ::GetObjectA(colour.get() != nullptr ? colour.get() : mask.get(), sizeof bitmap, &bitmap);
+  return {bitmap.bmWidth, bitmap.bmHeight};
+}
+
+// The real user32, with every load and message noted.
+class ObservedIconApi final : public tdx::ui::IconApi {
+ public:
+  struct Load {
+    int width;
+    int height;
+    HANDLE icon;
+  };
+  std::vector<Load> loads;
+  std::vector<std::pair<HWND, LPARAM>> messages;
+
+  HWND GetWindow(HWND window, UINT command) override { return system_.GetWindow(window, command); }
+  int GetSystemMetrics(int index) override { return system_.GetSystemMetrics(index); }
+  HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
+                    UINT flags) override {
+    const HANDLE icon = system_.LoadImageA(instance, name, type, width, height, flags);
+    loads.push_back({width, height, icon});
+    return icon;
+  }
+  LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    messages.emplace_back(window, lParam);
+    return system_.SendMessageA(window, message, wParam, lParam);
+  }
+  HINSTANCE Instance() override { return system_.Instance(); }
+
+ private:
+  tdx::ui::IconApi& system_ = tdx::ui::SystemIconApi();
+};
+
+const WPARAM kIconSizes[] = {ICON_BIG, ICON_SMALL};
+
+class RealWindows : public testing::Test {
+ protected:
+  // B owns A, A owns the window W.
+  Window b_;
+  Window a_{b_.get()};
+  Window w_{a_.get()};
+
+  void SetUp() override {
+    ASSERT_NE(w_.get(), nullptr);
+    ASSERT_EQ(::GetWindow(w_.get(), GW_OWNER), a_.get());
+    ASSERT_EQ(::GetWindow(a_.get(), GW_OWNER), b_.get());
+    ASSERT_EQ(::GetWindow(b_.get(), GW_OWNER), nullptr);
+  }
+};
+
+TEST_F(RealWindows, SetAppIconPutsBothIconsOnTheWindowAndTheEndOfItsOwnerChainOnly) {
+  tdx::ui::SetAppIcon(w_.get(), true);
+
+  for (const WPARAM size : kIconSizes) {
+    SCOPED_TRACE(size == ICON_BIG ? "ICON_BIG" : "ICON_SMALL");
+    EXPECT_NE(w_.Icon(size), nullptr);
+    EXPECT_EQ(b_.Icon(size), w_.Icon(size));
+    EXPECT_EQ(a_.Icon(size), nullptr);
+  }
+  EXPECT_NE(w_.Icon(ICON_BIG), w_.Icon(ICON_SMALL));
+}
+
+TEST_F(RealWindows, WithoutTheFlagOnlyTheWindowGetsTheIcons) {
+  tdx::ui::SetAppIcon(w_.get(), false);
+
+  for (const WPARAM size : kIconSizes) {
+    EXPECT_NE(w_.Icon(size), nullptr);
+    EXPECT_EQ(a_.Icon(size), nullptr);
+    EXPECT_EQ(b_.Icon(size), nullptr);
+  }
+}
+
+TEST_F(RealWindows, GroupAAALoadsAtTheSystemsIconSizes) {
+  ObservedIconApi api;
+  tdx::ui::SetIcon(api, w_.get(), L"AAA", true);
+
+  // A fresh Wine prefix at 96 dots per inch gives 32 x 32 and 16 x 16, sizes the group holds.
+  EXPECT_EQ(::GetSystemMetrics(SM_CXICON), 32);
+  EXPECT_EQ(::GetSystemMetrics(SM_CYICON), 32);
+  EXPECT_EQ(::GetSystemMetrics(SM_CXSMICON), 16);
+  EXPECT_EQ(::GetSystemMetrics(SM_CYSMICON), 16);
+  ASSERT_EQ(api.loads.size(), 2U);
+  EXPECT_EQ((Size{api.loads[0].width, api.loads[0].height}),
+            (Size{::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)}));
+  EXPECT_EQ((Size{api.loads[1].width, api.loads[1].height}),
+            (Size{::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)}));
+  EXPECT_EQ(IconSize(static_cast<HICON>(api.loads[0].icon)), (Size{32, 32}));
+  EXPECT_EQ(IconSize(static_cast<HICON>(api.loads[1].icon)), (Size{16, 16}));
+
+  // Shared images: the system hands out the same icon for the same group and size.
+  EXPECT_EQ(api.loads[0].icon,
+            ::LoadImageA(::GetModuleHandleA(nullptr), "AAA", IMAGE_ICON, 32, 32, LR_SHARED));
+  EXPECT_EQ(w_.Icon(ICON_BIG), api.loads[0].icon);
+  EXPECT_EQ(w_.Icon(ICON_SMALL), api.loads[1].icon);
+}
+
+TEST_F(RealWindows, AMissingGroupSendsEveryMessageWithZeroAndRemovesTheIcons) {
+  tdx::ui::SetAppIcon(w_.get(), true);
+  ASSERT_NE(w_.Icon(ICON_BIG), nullptr);
+
+  ObservedIconApi api;
+  tdx::ui::SetIcon(api, w_.get(), L"NO_SUCH_GROUP", true);
+
+  ASSERT_EQ(api.loads.size(), 2U);
+  EXPECT_EQ(api.loads[0].icon, nullptr);
+  EXPECT_EQ(api.loads[1].icon, nullptr);
+  const std::pair<HWND, LPARAM> b{b_.get(), 0};
+  const std::pair<HWND, LPARAM> w{w_.get(), 0};
+  EXPECT_THAT(api.messages, ElementsAre(b, w, b, w));
+  for (const WPARAM size : kIconSizes) {
+    EXPECT_EQ(w_.Icon(size), nullptr);
+    EXPECT_EQ(b_.Icon(size), nullptr);
+  }
+}
+
+}  // namespace
