@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,13 +144,13 @@ TEST_F(DeleteFilesTest, ARefusedFileIsReportedAndTheRestStillGo) {
 
   const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.*");
   EXPECT_EQ(result.listStatus, 0U);
-  std::vector<std::wstring> names;
+  std::map<std::wstring, std::uint32_t> refused;
   for (const FileNotDeleted& entry : result.notDeleted) {
-    names.push_back(entry.name);
-    EXPECT_NE(entry.status, 0U);
+    refused[entry.name] = entry.status;
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"2.txt", L"4.txt"}));
+  const std::map<std::wstring, std::uint32_t> expected = {{L"2.txt", ERROR_ACCESS_DENIED},
+                                                          {L"4.txt", ERROR_SHARING_VIOLATION}};
+  EXPECT_EQ(refused, expected);
   for (const char* gone : {"1.txt", "3.txt", "5.txt"}) {
     EXPECT_FALSE(PathExists(folder_ + "\\" + gone)) << gone;
   }
