@@ -245,6 +245,47 @@ TEST_P(Settings, AFailingWriteReachesTheCallerUnchanged) {
   }
 }
 
+// Refusals of the store itself: a key name beyond the registry's limit, a value name beyond its.
+TEST_P(Settings, ARefusedWriteReachesTheCallerWithTheStoresStatus) {
+  const std::wstring longSection = std::wstring(300, L'k');
+  const std::wstring longName = std::wstring(16384, L'v');
+
+  // What the store answers to the same calls, made directly.
+  KeyHandle key = 0;
+  std::uint32_t disposition = 0;
+  const Status createStatus = store().CreateKeyEx(
+      kHkeyCurrentUser, ToAnsi(SettingsKeyPath(longSection)), "0", 0, 0, key, disposition);
+  if (key != 0) {
+    store().CloseKey(key);
+  }
+  AddKey(store(), "Software\\Tandrel\\S");
+  key = 0;
+  ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, "Software\\Tandrel\\S", 0, kKeyWrite, key), 0);
+  const std::string one = std::string(1, 'a') + std::string(1, '\0');
+  const Status setStatus = store().SetValueEx(
+      key, ToAnsi(longName), kRegSz, reinterpret_cast<const unsigned char*>(one.data()), 2);
+  store().CloseKey(key);
+  if (createStatus == 0 || setStatus == 0) {
+    GTEST_SKIP() << "this store has no such limits";
+  }
+  RemoveTree(store(), kRoot);
+
+  const auto raised = [](auto write) -> std::optional<RaisedError> {
+    try {
+      write();
+    } catch (const RaisedError& error) {
+      return error;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(raised([&] { SaveProductSetting(store(), L"Name", L"value", longSection); }),
+            (RaisedError{createStatus, L"TDXRegistryWipe", L"RegCreateKeyEx failure", L"", 0}));
+  EXPECT_EQ(raised([&] { SaveSharedSetting(store(), longName, L"value", L"S"); }),
+            (RaisedError{setStatus, L"TDXRegistryWipe", L"RegSetValueEx failure", L"", 0}));
+  // The key was made before the value was refused, and stays.
+  EXPECT_TRUE(KeyExists(store(), "Software\\Tandrel\\Shared\\S"));
+}
+
 TEST_P(Settings, AFailingReadGivesTheDefault) {
   if (memory() == nullptr) {
     GTEST_SKIP() << "failures are injected into the in-memory store";
