@@ -1,0 +1,25 @@
+#pragma once
+// What a deletion of the files matching a pattern left behind. Kept free of system headers so
+// that callers' logic can be built and tested anywhere.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tdx::file {
+
+struct FileNotDeleted {
+  std::wstring name;         // the file's name within the pattern's folder
+  std::uint32_t status = 0;  // the system's error code for the refused deletion
+};
+
+struct FileDeletion {
+  std::vector<FileNotDeleted> notDeleted;
+  // Not 0 when the folder could not be listed to its end, so that some matching files may not
+  // even have been tried. A folder that does not exist, or holds no match, is not a failure.
+  std::uint32_t listStatus = 0;
+
+  [[nodiscard]] bool Complete() const { return notDeleted.empty() && listStatus == 0; }
+};
+
+}  // namespace tdx::file

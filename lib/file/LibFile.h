@@ -1,0 +1,41 @@
+#pragma once
+// Shell folders and the deletion of files by wildcard pattern, through the ANSI entry points.
+
+#include <windows.h>
+
+#include <string>
+
+#include "file/FileDeletion.h"
+
+namespace tdx::file {
+
+inline constexpr int kCsidlProgramFiles = 38;  // CSIDL_PROGRAM_FILES
+inline constexpr DWORD kFolderPathSize = 260;  // MAX_PATH, the buffer SHGetFolderPathA fills
+
+// SHGetFolderPathA of shfolder, so that its arguments and results can be observed in tests.
+class ShellFolderApi {
+ public:
+  ShellFolderApi() = default;
+  ShellFolderApi(const ShellFolderApi&) = delete;
+  ShellFolderApi& operator=(const ShellFolderApi&) = delete;
+  ShellFolderApi(ShellFolderApi&&) = delete;
+  ShellFolderApi& operator=(ShellFolderApi&&) = delete;
+  virtual ~ShellFolderApi() = default;
+
+  virtual HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags,
+                                   LPSTR path) = 0;
+};
+
+ShellFolderApi& SystemShellFolderApi();
+
+// The folder's current location, with one "\" appended when addBackslash is set; the empty text
+// when the lookup gives anything but S_OK (S_FALSE, a folder that does not exist, included).
+std::wstring GetShellFolderPath(ShellFolderApi& api, int folderId, bool addBackslash);
+std::wstring GetShellFolderPath(int folderId, bool addBackslash);
+
+// Deletes every file that pattern (a folder, "\" and a wildcard name) matches in that folder.
+// Folders that match are skipped, never entered. A file that cannot be deleted does not stop
+// the others: every match is tried, and what stays is reported.
+FileDeletion DeleteFiles(const std::wstring& pattern);
+
+}  // namespace tdx::file

@@ -1,0 +1,19 @@
+# Builds the consumer project of this folder against the library, once through an install of it
+# and find_package(Tandrel), once through add_subdirectory, and runs it (under Wine when
+# cross-compiling, in a private copy of the test run's prefix).
+foreach(mode IN ITEMS package subdirectory)
+  set(args -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer-${mode}
+           -DMODE=${mode})
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND args -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+  else()
+    list(APPEND args -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER})
+  endif()
+  add_test(NAME consumer_${mode}
+    COMMAND ${CMAKE_COMMAND} ${args} -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumer.cmake)
+  set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(consumer_${mode} PROPERTIES FIXTURES_REQUIRED wine
+      ENVIRONMENT "TDX_WINE_TEMPLATE=${TDX_WINE_TEMPLATE}")
+  endif()
+endforeach()

@@ -1,0 +1,43 @@
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DMODE=package|subdirectory
+#       (-DC_COMPILER=... -DCXX_COMPILER=... | -DTOOLCHAIN=... -DEMULATOR=...) -P RunConsumer.cmake
+set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(options -G Ninja -DCMAKE_BUILD_TYPE=Release)
+if(TOOLCHAIN)
+  list(APPEND options --toolchain ${TOOLCHAIN})
+else()
+  list(APPEND options -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "package")
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/library ${options}
+      -DTDX_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=${WORK_DIR}/install)
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/library)
+  run(${CMAKE_COMMAND} --install ${WORK_DIR}/library)
+  run(${CMAKE_COMMAND} -S ${consumer_dir} -B ${WORK_DIR}/consumer ${options}
+      -DCMAKE_PREFIX_PATH=${WORK_DIR}/install)
+elseif(MODE STREQUAL "subdirectory")
+  run(${CMAKE_COMMAND} -S ${consumer_dir} -B ${WORK_DIR}/consumer ${options}
+      -DTANDREL_SOURCE_DIR=${SOURCE_DIR})
+else()
+  message(FATAL_ERROR "MODE must be package or subdirectory")
+endif()
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+if(EMULATOR)
+  run(${EMULATOR} ${WORK_DIR}/consumer/consumer.exe)
+else()
+  run(${WORK_DIR}/consumer/consumer)
+endif()
+string(REPLACE "\r" "" last_output "${last_output}")
+if(NOT last_output STREQUAL "report.tdx|D:\\Tandrel\n")
+  message(FATAL_ERROR "unexpected output: ${last_output}")
+endif()
+message(STATUS "consumer (${MODE}) built and ran: ${last_output}")

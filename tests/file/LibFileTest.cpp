@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file/LibFile.h"
+#include "support/TestFiles.h"
+#include "text/AnsiText.h"
+
+namespace tdx::test {
+namespace {
+
+using namespace tdx::file;
+
+// Answers the lookup with a scripted result and text, and checks what it was handed.
+class ScriptedShellFolder final : public ShellFolderApi {
+ public:
+  HRESULT result = S_OK;
+  std::string text;  // bytes written into the buffer, NULs included
+
+  int calls = 0;
+  bool bufferWasClear = false;
+  HWND owner = reinterpret_cast<HWND>(1);
+  int folder = -1;
+  HANDLE token = reinterpret_cast<HANDLE>(1);
+  DWORD flags = 99;
+
+  HRESULT SHGetFolderPathA(HWND ownerArg, int folderArg, HANDLE tokenArg, DWORD flagsArg,
+                           LPSTR path) override {
+    ++calls;
+    owner = ownerArg;
+    folder = folderArg;
+    token = tokenArg;
+    flags = flagsArg;
+    bufferWasClear = std::all_of(path, path + kFolderPathSize, [](char c) { return c == '\0'; });
+    std::memcpy(path, text.data(), std::min<std::size_t>(text.size(), kFolderPathSize));
+    return result;
+  }
+};
+
+struct LookupCase {
+  const char* label;
+  HRESULT result;
+  std::string text;
+  bool addBackslash;
+  std::wstring expected;
+};
+
+TEST(GetShellFolderPath, OnlyAnOkLookupGivesTheTextUpToItsFirstNul) {
+  const std::vector<LookupCase> cases = {
+      {"ok, with backslash", S_OK, "C:\\Program Files", true, L"C:\\Program Files\\"},
+      {"ok, without", S_OK, "C:\\Program Files", false, L"C:\\Program Files"},
+      {"text after the first NUL", S_OK, std::string("C:\\X\0junk", 9), true, L"C:\\X\\"},
+      {"S_FALSE, the folder does not exist", S_FALSE, "C:\\Program Files", true, L""},
+      {"E_FAIL", E_FAIL, "C:\\Program Files", true, L""},
+      {"E_INVALIDARG", E_INVALIDARG, "", false, L""},
+      {"a full buffer", S_OK, std::string(kFolderPathSize - 1, 'a'), false,
+       std::wstring(kFolderPathSize - 1, L'a')},
+  };
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedShellFolder api;
+    api.result = c.result;
+    api.text = c.text;
+    EXPECT_EQ(GetShellFolderPath(api, kCsidlProgramFiles, c.addBackslash), c.expected);
+    EXPECT_EQ(api.calls, 1);
+    EXPECT_TRUE(api.bufferWasClear) << "the buffer must be all NUL before the call";
+    EXPECT_EQ(api.owner, nullptr);
+    EXPECT_EQ(api.folder, 38);
+    EXPECT_EQ(api.token, nullptr);
+    EXPECT_EQ(api.flags, 0U);
+  }
+}
+
+TEST(GetShellFolderPath, TheTextIsConvertedFromTheAnsiCodePage) {
+  ScriptedShellFolder api;
+  api.text = "C:\\Caf\xe9";
+  EXPECT_EQ(GetShellFolderPath(api, 38, true), FromAnsi("C:\\Caf\xe9") + L"\\");
+}
+
+TEST(GetShellFolderPath, TheRealProgramFilesFolder) {
+  static_assert(kCsidlProgramFiles == CSIDL_PROGRAM_FILES);
+  static_assert(kFolderPathSize == MAX_PATH);
+  char direct[MAX_PATH] = {};
+  ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, direct),
+            S_OK);
+  const std::wstring path = GetShellFolderPath(kCsidlProgramFiles, true);
+  EXPECT_EQ(path, FromAnsi(direct) + L"\\");
+  EXPECT_TRUE(PathExists(ToAnsi(path)));
+  EXPECT_EQ(GetShellFolderPath(kCsidlProgramFiles, false), FromAnsi(direct));
+  // A folder id the shell does not know.
+  EXPECT_EQ(GetShellFolderPath(0x7F, true), L"");
+}
+
+class DeleteFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH] = {};
+    ASSERT_NE(::GetTempPathA(MAX_PATH, temp), 0U);
+    folder_ = std::string(temp) + "tdx-delete-files";
+    RemoveAll(folder_);
+    MakeFolder(folder_);
+  }
+  void TearDown() override { RemoveAll(folder_); }
+
+  std::string folder_;
+};
+
+TEST_F(DeleteFilesTest, OnlyFilesMatchingThePatternGoAndFoldersAreSkipped) {
+  for (const char* name : {"a.txt", "b.TXT", "c.log", "d.txt.bak"}) {
+    MakeFile(folder_ + "\\" + name);
+  }
+  MakeFolder(folder_ + "\\sub.txt");
+  MakeFile(folder_ + "\\sub.txt\\inner.txt");
+
+  const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.txt");
+  EXPECT_TRUE(result.Complete());
+  EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
+  EXPECT_FALSE(PathExists(folder_ + "\\b.TXT"));
+  EXPECT_TRUE(PathExists(folder_ + "\\c.log"));
+  EXPECT_TRUE(PathExists(folder_ + "\\d.txt.bak"));
+  EXPECT_TRUE(PathExists(folder_ + "\\sub.txt\\inner.txt"));
+}
+
+TEST_F(DeleteFilesTest, AMissingFolderOrNoMatchIsNothingToDelete) {
+  EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\*.*").Complete());
+  EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\missing\\*.*").Complete());
+  EXPECT_FALSE(PathExists(folder_ + "\\missing"));
+}
+
+TEST_F(DeleteFilesTest, ARefusedFileIsReportedAndTheRestStillGo) {
+  MakeFile(folder_ + "\\1.txt");
+  MakeFile(folder_ + "\\2.txt", FILE_ATTRIBUTE_READONLY);
+  MakeFile(folder_ + "\\3.txt");
+  const UniqueFile held = [&] {
+    MakeFile(folder_ + "\\4.txt");
+    return HoldOpen(folder_ + "\\4.txt");
+  }();
+  MakeFile(folder_ + "\\5.txt");
+
+  const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.*");
+  EXPECT_EQ(result.listStatus, 0U);
+  std::map<std::wstring, std::uint32_t> refused;
+  for (const FileNotDeleted& entry : result.notDeleted) {
+    refused[entry.name] = entry.status;
+  }
+  const std::map<std::wstring, std::uint32_t> expected = {{L"2.txt", ERROR_ACCESS_DENIED},
+                                                          {L"4.txt", ERROR_SHARING_VIOLATION}};
+  EXPECT_EQ(refused, expected);
+  for (const char* gone : {"1.txt", "3.txt", "5.txt"}) {
+    EXPECT_FALSE(PathExists(folder_ + "\\" + gone)) << gone;
+  }
+  EXPECT_TRUE(PathExists(folder_ + "\\2.txt"));
+  EXPECT_TRUE(PathExists(folder_ + "\\4.txt"));
+}
+
+}  // namespace
+}  // namespace tdx::test

@@ -1,0 +1,332 @@
+// The settings operations act on the real settings root, HKEY_CURRENT_USER\Software\Tandrel:
+// each test starts and ends without it.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/RaisedError.h"
+#include "registry/LibRegistry.h"
+#include "registry/LibRegistryTDX.h"
+#include "registry/LibRegistryTDXShared.h"
+#include "support/RegistryFixture.h"
+#include "text/AnsiText.h"
+
+namespace tdx::test {
+namespace {
+
+using namespace tdx::reg;
+
+const std::string kRoot = "Software\\Tandrel";
+
+// The value with its terminator, as both stores list it.
+std::string StoredString(const std::string& text) { return "1:" + text + std::string(1, '\0'); }
+
+struct PathCase {
+  std::wstring section;
+  std::wstring settingsKeyPath;
+  std::wstring sharedSectionPath;
+};
+
+TEST(SettingsPaths, SectionsAreUsedAsTheyStand) {
+  const std::vector<PathCase> cases = {
+      {L"", L"Software\\Tandrel", L"Shared"},
+      {L"X", L"Software\\Tandrel\\X", L"Shared\\X"},
+      {L" ", L"Software\\Tandrel\\ ", L"Shared\\ "},
+      {L"A\\B", L"Software\\Tandrel\\A\\B", L"Shared\\A\\B"},
+      {L"\\", L"Software\\Tandrel\\\\", L"Shared\\\\"},
+      {L"\\X\\", L"Software\\Tandrel\\\\X\\", L"Shared\\\\X\\"},
+      {L" X ", L"Software\\Tandrel\\ X ", L"Shared\\ X "},
+      {L"Shared", L"Software\\Tandrel\\Shared", L"Shared\\Shared"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "section [" << ToAnsi(c.section) << "]");
+    EXPECT_EQ(SettingsKeyPath(c.section), c.settingsKeyPath);
+    EXPECT_EQ(SharedSectionPath(c.section), c.sharedSectionPath);
+  }
+  // A shared location is composed twice.
+  EXPECT_EQ(SettingsKeyPath(SharedSectionPath(L"")), L"Software\\Tandrel\\Shared");
+  EXPECT_EQ(SettingsKeyPath(SharedSectionPath(L"X")), L"Software\\Tandrel\\Shared\\X");
+}
+
+class Settings : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    RemoveTree(store(), kRoot);
+  }
+  void TearDown() override {
+    if (memory() != nullptr) {
+      memory()->SetFaultPlan(nullptr);
+    }
+    RemoveTree(store(), kRoot);
+    RegistryTest::TearDown();
+  }
+
+  std::size_t CallsOf(const std::string& op) {
+    std::size_t n = 0;
+    for (const auto& call : memory()->Calls()) {
+      n += call.op == op ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+// Where a write lands, and which operations reach it.
+struct Location {
+  const char* label;
+  bool shared;
+  std::wstring section;
+  std::string keyPath;
+};
+
+std::vector<Location> Locations() {
+  return {
+      {"root", false, L"", "Software\\Tandrel"},
+      {"section", false, L"Viewer", "Software\\Tandrel\\Viewer"},
+      {"blank section", false, L" ", "Software\\Tandrel\\ "},
+      {"nested section", false, L"A\\B", "Software\\Tandrel\\A\\B"},
+      {"shared subtree", true, L"", "Software\\Tandrel\\Shared"},
+      {"shared section", true, L"Paths", "Software\\Tandrel\\Shared\\Paths"},
+      {"nested shared section", true, L"A\\B", "Software\\Tandrel\\Shared\\A\\B"},
+  };
+}
+
+void Save(KeyStore& store, const Location& at, const std::wstring& name,
+          const std::wstring& value) {
+  if (at.shared) {
+    SaveSharedSetting(store, name, value, at.section);
+  } else {
+    SaveProductSetting(store, name, value, at.section);
+  }
+}
+
+std::wstring Get(KeyStore& store, const Location& at, const std::wstring& name,
+                 const std::wstring& defaultValue) {
+  return at.shared ? GetSharedSetting(store, name, at.section, defaultValue)
+                   : GetProductSetting(store, name, at.section, defaultValue);
+}
+
+TEST_P(Settings, WriteThenReadReturnsTheTextWrittenAtItsLocation) {
+  for (const Location& at : Locations()) {
+    SCOPED_TRACE(at.label);
+    RemoveTree(store(), kRoot);
+    Save(store(), at, L"Last File", L"C:\\Data\\Caf\u00e9.tdx");
+    EXPECT_EQ(Get(store(), at, L"Last File", L"none"), L"C:\\Data\\Caf\u00e9.tdx");
+
+    // Exactly one value exists under the root, at the location of the table.
+    std::vector<std::string> values;
+    for (const auto& [entry, data] : Snapshot(store(), kRoot)) {
+      if (entry.find('|') != std::string::npos) {
+        values.push_back(entry);
+        EXPECT_EQ(data, StoredString(ToAnsi(L"C:\\Data\\Caf\u00e9.tdx")));
+      }
+    }
+    EXPECT_EQ(values, std::vector<std::string>{at.keyPath + "|Last File"});
+
+    // A second write replaces the first; an empty text is a value, not a missing one.
+    Save(store(), at, L"Last File", L"");
+    EXPECT_EQ(Get(store(), at, L"Last File", L"none"), L"");
+  }
+}
+
+TEST_P(Settings, ProductSectionsBelowSharedReachTheSharedValues) {
+  SaveProductSetting(store(), L"Folder", L"from product", L"Shared\\Paths");
+  EXPECT_EQ(GetSharedSetting(store(), L"Folder", L"Paths", L"none"), L"from product");
+  SaveSharedSetting(store(), L"Top", L"from shared", L"");
+  EXPECT_EQ(GetProductSetting(store(), L"Top", L"Shared", L"none"), L"from shared");
+  // The shared operations never address the settings root itself.
+  EXPECT_EQ(GetProductSetting(store(), L"Top", L"", L"none"), L"none");
+}
+
+TEST_P(Settings, ReadingWithoutTheSettingsRootGivesTheDefaultAndCreatesNothing) {
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+  for (const Location& at : Locations()) {
+    SCOPED_TRACE(at.label);
+    EXPECT_EQ(Get(store(), at, L"Missing", L"the default"), L"the default");
+    EXPECT_EQ(Get(store(), at, L"Missing", L""), L"");
+  }
+  EXPECT_FALSE(KeyExists(store(), kRoot));
+  if (memory() != nullptr) {
+    EXPECT_EQ(CallsOf("RegCreateKeyExA"), 0U);
+    EXPECT_EQ(CallsOf("RegSetValueExA"), 0U);
+  }
+
+  // With the key there but not the value, still the default, and the key stays as it was.
+  AddString(store(), "Software\\Tandrel\\Viewer", "Other", "x");
+  const auto before = Snapshot(store(), kRoot);
+  EXPECT_EQ(GetProductSetting(store(), L"Missing", L"Viewer", L"the default"), L"the default");
+  EXPECT_EQ(GetProductSetting(store(), L"Other", L"Viewer\\Deeper", L"the default"),
+            L"the default");
+  EXPECT_EQ(Snapshot(store(), kRoot), before);
+}
+
+TEST_P(Settings, WritingWithoutTheSettingsRootCreatesEveryKeyInOneCall) {
+  ASSERT_FALSE(KeyExists(store(), kRoot));
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+  SaveSharedSetting(store(), L"Name", L"value", L"A\\B");
+  for (const char* key : {"Software\\Tandrel", "Software\\Tandrel\\Shared",
+                          "Software\\Tandrel\\Shared\\A", "Software\\Tandrel\\Shared\\A\\B"}) {
+    EXPECT_TRUE(KeyExists(store(), key)) << key;
+  }
+  EXPECT_EQ(GetSharedSetting(store(), L"Name", L"A\\B", L"none"), L"value");
+  if (memory() != nullptr) {
+    EXPECT_EQ(CallsOf("RegCreateKeyExA"), 1U) << "the missing keys are created together";
+  }
+}
+
+TEST_P(Settings, AfterAWipeEveryValueReadsAsItsDefault) {
+  for (const Location& at : Locations()) {
+    Save(store(), at, L"Name", std::wstring(L"value at ") + FromAnsi(at.label));
+  }
+  SaveProductSetting(store(), L"Other", L"x", L"Viewer");
+  DeleteKeyTree(store(), kHkeyCurrentUser, L"Software", L"Tandrel");
+
+  EXPECT_FALSE(KeyExists(store(), kRoot));
+  for (const Location& at : Locations()) {
+    SCOPED_TRACE(at.label);
+    EXPECT_EQ(Get(store(), at, L"Name", L"default"), L"default");
+  }
+  EXPECT_EQ(GetProductSetting(store(), L"Other", L"Viewer", L"default"), L"default");
+}
+
+struct FaultCase {
+  const char* failingCall;
+  Status status;
+  const wchar_t* description;
+  bool sectionKeyStays;  // whether the section's key exists after the failure
+};
+
+TEST_P(Settings, AFailingWriteReachesTheCallerUnchanged) {
+  if (memory() == nullptr) {
+    GTEST_SKIP() << "failures are injected into the in-memory store";
+  }
+  const std::vector<FaultCase> cases = {
+      // The first open fails as the key is missing; then the create is refused.
+      {"RegCreateKeyExA", kErrorAccessDenied, L"RegCreateKeyEx failure", false},
+      // Every open is refused: the second open, after the create, raises.
+      {"RegOpenKeyExA", 1009, L"RegOpenKeyEx failure", true},
+      {"RegSetValueExA", 14, L"RegSetValueEx failure", true},
+  };
+  for (const bool shared : {false, true}) {
+    for (const FaultCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.failingCall << (shared ? ", shared" : ""));
+      RemoveTree(store(), kRoot);
+      const std::string op = c.failingCall;
+      const Status status = c.status;
+      memory()->SetFaultPlan([op, status](std::size_t, const MemoryKeyStore::Call& call) {
+        return call.op == op ? std::optional<Status>(status) : std::nullopt;
+      });
+      std::optional<RaisedError> caught;
+      try {
+        if (shared) {
+          SaveSharedSetting(store(), L"Name", L"value", L"S");
+        } else {
+          SaveProductSetting(store(), L"Name", L"value", L"S");
+        }
+      } catch (const RaisedError& error) {
+        caught = error;
+      }
+      memory()->SetFaultPlan(nullptr);
+      ASSERT_TRUE(caught.has_value()) << "the write did not raise";
+      EXPECT_EQ(*caught, (RaisedError{c.status, L"TDXRegistryWipe", c.description, L"", 0}));
+      EXPECT_EQ(memory()->OpenHandles(), 0U);
+      // Nothing is rolled back: keys created before the failure stay.
+      const std::string sectionKey =
+          shared ? "Software\\Tandrel\\Shared\\S" : "Software\\Tandrel\\S";
+      EXPECT_EQ(KeyExists(store(), sectionKey), c.sectionKeyStays);
+    }
+  }
+}
+
+// Refusals of the store itself: a key name beyond the registry's limit, a value name beyond its.
+TEST_P(Settings, ARefusedWriteReachesTheCallerWithTheStoresStatus) {
+  const std::wstring longSection = std::wstring(300, L'k');
+  const std::wstring longName = std::wstring(16384, L'v');
+
+  // What the store answers to the same calls, made directly.
+  KeyHandle key = 0;
+  std::uint32_t disposition = 0;
+  const Status createStatus = store().CreateKeyEx(
+      kHkeyCurrentUser, ToAnsi(SettingsKeyPath(longSection)), "0", 0, 0, key, disposition);
+  if (key != 0) {
+    store().CloseKey(key);
+  }
+  AddKey(store(), "Software\\Tandrel\\S");
+  key = 0;
+  ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, "Software\\Tandrel\\S", 0, kKeyWrite, key), 0);
+  const std::string one = std::string(1, 'a') + std::string(1, '\0');
+  const Status setStatus = store().SetValueEx(
+      key, ToAnsi(longName), kRegSz, reinterpret_cast<const unsigned char*>(one.data()), 2);
+  store().CloseKey(key);
+  if (createStatus == 0 || setStatus == 0) {
+    GTEST_SKIP() << "this store has no such limits";
+  }
+  RemoveTree(store(), kRoot);
+
+  const auto raised = [](auto write) -> std::optional<RaisedError> {
+    try {
+      write();
+    } catch (const RaisedError& error) {
+      return error;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(raised([&] { SaveProductSetting(store(), L"Name", L"value", longSection); }),
+            (RaisedError{createStatus, L"TDXRegistryWipe", L"RegCreateKeyEx failure", L"", 0}));
+  EXPECT_EQ(raised([&] { SaveSharedSetting(store(), longName, L"value", L"S"); }),
+            (RaisedError{setStatus, L"TDXRegistryWipe", L"RegSetValueEx failure", L"", 0}));
+  // The key was made before the value was refused, and stays.
+  EXPECT_TRUE(KeyExists(store(), "Software\\Tandrel\\Shared\\S"));
+}
+
+TEST_P(Settings, AFailingReadGivesTheDefault) {
+  if (memory() == nullptr) {
+    GTEST_SKIP() << "failures are injected into the in-memory store";
+  }
+  SaveProductSetting(store(), L"Name", L"value", L"S");
+  SaveSharedSetting(store(), L"Name", L"value", L"S");
+  for (const char* op : {"RegOpenKeyExA", "RegQueryValueExA"}) {
+    SCOPED_TRACE(op);
+    const std::string failing = op;
+    memory()->SetFaultPlan([failing](std::size_t, const MemoryKeyStore::Call& call) {
+      return call.op == failing ? std::optional<Status>(kErrorAccessDenied) : std::nullopt;
+    });
+    EXPECT_EQ(GetProductSetting(store(), L"Name", L"S", L"default"), L"default");
+    EXPECT_EQ(GetSharedSetting(store(), L"Name", L"S", L"default"), L"default");
+    memory()->SetFaultPlan(nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Settings, ::testing::ValuesIn(AllStores()), StoreName);
+
+// The overloads without a store use the system's: under Wine the real registry.
+class SystemSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { RemoveTree(SystemRegistry(), kRoot); }
+  void TearDown() override { RemoveTree(SystemRegistry(), kRoot); }
+};
+
+TEST_F(SystemSettings, TheStorelessOperationsUseTheSystemRegistry) {
+  SaveProductSetting(L"Window", L"maximised", L"Viewer");
+  SaveSharedSetting(L"Data", L"D:\\Tandrel", L"");
+  EXPECT_EQ(GetProductSetting(L"Window", L"Viewer", L"none"), L"maximised");
+  EXPECT_EQ(GetSharedSetting(L"Data", L"", L"none"), L"D:\\Tandrel");
+  EXPECT_EQ(GetStringValue(SystemRegistry(), kHkeyCurrentUser, L"Software\\Tandrel\\Shared",
+                           L"Data", L"none"),
+            L"D:\\Tandrel");
+
+  DeleteKeyTree(SystemRegistry(), kHkeyCurrentUser, L"Software", L"Tandrel");
+  EXPECT_EQ(GetProductSetting(L"Window", L"Viewer", L"none"), L"none");
+  EXPECT_EQ(GetSharedSetting(L"Data", L"", L"none"), L"none");
+  EXPECT_FALSE(KeyExists(SystemRegistry(), kRoot));
+}
+
+}  // namespace
+}  // namespace tdx::test
