@@ -11,6 +11,7 @@ namespace tdx::reg {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::size_t kMaxValueNameBytes = 16383;
 constexpr int kMaxLinkHops = 16;
 constexpr AccessMask kQueryValue = 0x0001;
 constexpr AccessMask kSetValue = 0x0002;
@@ -453,6 +454,9 @@ Status MemoryKeyStore::SetValueEx(KeyHandle key, const std::string& valueName, s
   }
   if ((handle->access & kSetValue) == 0) {
     return Finish(call, kErrorAccessDenied);
+  }
+  if (valueName.size() > kMaxValueNameBytes) {
+    return Finish(call, kErrorInvalidParameter);
   }
   std::string bytes(reinterpret_cast<const char*>(data), count);
   if (Node::Value* existing = handle->node->FindValue(valueName)) {
