@@ -472,20 +472,30 @@ struct RunResult {
 // Answers every message box with a click on its OK until the program ends, and reports them.
 RunResult FinishRun(const AppProcess& app) {
   RunResult result;
-  std::set<HWND> answered;
+  std::map<HWND, Clock::time_point> answered;  // each box and when its OK was last clicked
   const bool ended = WaitFor([&] {
     if (app.HasExited()) {
       return true;
     }
     const HWND box = FindTopLevel(app.Id(), "#32770");
-    if (box != nullptr && answered.count(box) == 0) {
-      answered.insert(box);
-      HWND ok = nullptr;
-      result.boxes.push_back(ReadMessageBox(box, ok));
-      if (ok != nullptr) {
-        BringToFront(box);
-        ClickCenter(ok);
+    if (box == nullptr) {
+      return false;
+    }
+    auto [it, isNew] = answered.try_emplace(box, Clock::time_point{});
+    HWND ok = nullptr;
+    const MessageBoxSeen seen = ReadMessageBox(box, ok);
+    if (isNew) {
+      result.boxes.push_back(seen);
+    }
+    // Clicked once the box is ready for input (its button has the focus); clicked again only if
+    // a click got lost and the box is still up a while later.
+    if (ok != nullptr && FocusOf(box) == ok && Clock::now() - it->second > 2s) {
+      if (!isNew) {
+        std::printf("clicking OK again\n");
       }
+      it->second = Clock::now();
+      BringToFront(box);
+      ClickCenter(ok);
     }
     return false;
   });
@@ -535,12 +545,13 @@ class WiperTest : public ::testing::Test {
         setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
       ::SetProcessDPIAware();
     }
-    // Wine draws the title bar itself, as Windows does, rather than leaving it to an X window
-    // manager that a virtual display does not have.
+    // The virtual display has no X window manager: Wine manages and decorates the windows
+    // itself, as Windows does, instead of waiting for a window manager that never answers.
     HKEY key = nullptr;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE,
                           nullptr, &key, nullptr) == ERROR_SUCCESS) {
       ::RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+      ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
       ::RegCloseKey(key);
     }
   }
