@@ -77,7 +77,9 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
   windowClass.hIcon = LoadClassIcon(instance, SM_CXICON, SM_CYICON);
   windowClass.hIconSm = LoadClassIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  // A system colour index + 1 stands for its brush.
+  windowClass.hbrBackground =
+      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // NOLINT(performance-no-int-to-ptr)
   windowClass.lpszClassName = kClassName;
   if (::RegisterClassExA(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     RaiseLastError(L"RegisterClassEx failure");
@@ -88,9 +90,12 @@ HWND frmRegistryWipe::CreateControl(HINSTANCE instance, const char* className, c
                                     DWORD style, int id, Dpi dpi, const TwipRect& rect) {
   const PixelRect pixels = ToPixels(rect, dpi);
   const std::string ansiText = ToAnsi(text);
-  const HWND control = ::CreateWindowExA(
-      0, className, ansiText.c_str(), style, pixels.x, pixels.y, pixels.cx, pixels.cy,
-      window_.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  // A child window's menu handle is its control ID.
+  const auto controlId =
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));  // NOLINT(performance-no-int-to-ptr)
+  const HWND control =
+      ::CreateWindowExA(0, className, ansiText.c_str(), style, pixels.x, pixels.y, pixels.cx,
+                        pixels.cy, window_.get(), controlId, instance, nullptr);
   if (control == nullptr) {
     RaiseLastError(L"CreateWindowEx failure");
   }
@@ -139,12 +144,14 @@ void frmRegistryWipe::FocusControl() noexcept {
 LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    const auto* create =
+        reinterpret_cast<const CREATESTRUCTA*>(lParam);  // NOLINT(performance-no-int-to-ptr)
     auto* form = static_cast<frmRegistryWipe*>(create->lpCreateParams);
     form->window_ = UniqueWindow(window);
     ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
-  auto* form = reinterpret_cast<frmRegistryWipe*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* form = reinterpret_cast<frmRegistryWipe*>(  // NOLINT(performance-no-int-to-ptr)
+      ::GetWindowLongPtrA(window, GWLP_USERDATA));
   if (form == nullptr) {
     return ::DefWindowProcA(window, message, wParam, lParam);
   }
@@ -162,7 +169,7 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
   switch (message) {
     case WM_COMMAND: {
       // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
-      const auto from = reinterpret_cast<HWND>(lParam);
+      const auto from = reinterpret_cast<HWND>(lParam);  // NOLINT(performance-no-int-to-ptr)
       if (HIWORD(wParam) == BN_CLICKED && from != nullptr && !pressed_) {
         if (from == btnWipe_) {
           pressed_ = true;
@@ -184,8 +191,9 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
     }
     case WM_NEXTDLGCTL: {
       // Tab and Shift+Tab, as the dialog keys ask for them.
-      const HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam)
-                                    : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0);
+      const HWND next = lParam != 0
+                            ? reinterpret_cast<HWND>(wParam)  // NOLINT(performance-no-int-to-ptr)
+                            : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
       if (next != nullptr) {
         ::SetFocus(next);
       }

@@ -15,8 +15,8 @@ namespace {
 VS_FIXEDFILEINFO FileVersion(WORD major, WORD minor, WORD build, WORD revision) {
   VS_FIXEDFILEINFO info{};
   info.dwSignature = VS_FFI_SIGNATURE;
-  info.dwFileVersionMS = MAKELONG(minor, major);
-  info.dwFileVersionLS = MAKELONG(revision, build);
+  info.dwFileVersionMS = static_cast<DWORD>(major) << 16 | minor;
+  info.dwFileVersionLS = static_cast<DWORD>(build) << 16 | revision;
   return info;
 }
 
@@ -41,7 +41,7 @@ TEST(Caption, ShowsMajorMinorAndRevisionButNotTheThirdField) {
 TEST(ErrorMessage, JoinsNumberSourceAndDescriptionWithNothingBetween) {
   const struct {
     RaisedError error;
-    const wchar_t* text;
+    const wchar_t* text = nullptr;
   } cases[] = {
       {{5, L"TDXRegistryWipe", L"RegDeleteKey failure", L"help.hlp", 12},
        L"Error(5) in TDXRegistryWipe: RegDeleteKey failure"},

@@ -169,7 +169,10 @@ void DumpInto(const std::string& path, Snapshot& out) {
     subKeys.emplace_back(name, nameLength);
   }
   for (const std::string& subKey : subKeys) {
-    DumpInto(path + "\\" + subKey, out);
+    std::string child = path;
+    child += '\\';
+    child += subKey;
+    DumpInto(child, out);
   }
 }
 
@@ -297,7 +300,7 @@ struct WindowSearch {
 };
 
 BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
+  auto* search = reinterpret_cast<WindowSearch*>(param);  // NOLINT(performance-no-int-to-ptr)
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
   if (owner == search->processId && ::IsWindowVisible(window) != FALSE &&
@@ -316,7 +319,9 @@ HWND FindTopLevel(DWORD processId, const std::string& className) {
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
-  reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+  auto* children =
+      reinterpret_cast<std::vector<HWND>*>(param);  // NOLINT(performance-no-int-to-ptr)
+  children->push_back(child);
   return TRUE;
 }
 
@@ -542,7 +547,9 @@ class WiperTest : public ::testing::Test {
     const auto setContext = reinterpret_cast<SetContext>(
         reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
     if (setContext == nullptr ||
-        setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+        setContext(reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+            static_cast<INT_PTR>(-4))) == FALSE) {
       ::SetProcessDPIAware();
     }
     // The virtual display has no X window manager: Wine manages and decorates the windows
