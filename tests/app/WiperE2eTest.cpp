@@ -360,6 +360,7 @@ void PressKeys(std::initializer_list<WORD> keys) {
   Send(inputs);
 }
 
+// Moves the mouse there and, once the cursor has arrived, clicks the left button.
 void ClickAt(POINT point) {
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
@@ -368,13 +369,21 @@ void ClickAt(POINT point) {
   move.mi.dx = MulDiv(point.x, 65535, width - 1);
   move.mi.dy = MulDiv(point.y, 65535, height - 1);
   move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  Send({move});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        POINT cursor{};
+        return ::GetCursorPos(&cursor) != FALSE && cursor.x == point.x && cursor.y == point.y;
+      },
+      2s))
+      << "the cursor did not reach the click point";
   INPUT down{};
   down.type = INPUT_MOUSE;
   down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   INPUT up{};
   up.type = INPUT_MOUSE;
   up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  Send({move, down, up});
+  Send({down, up});
 }
 
 void ClickCenter(HWND window) {
