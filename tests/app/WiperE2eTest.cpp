@@ -832,11 +832,8 @@ TEST_F(WiperTest, ShowsItsVersionedCaptionFrameAndIcons) {
   const auto labelStyle = static_cast<DWORD>(::GetWindowLongA(wiper.label, GWL_STYLE));
   EXPECT_EQ(labelStyle & SS_TYPEMASK, static_cast<DWORD>(SS_LEFT));
   EXPECT_EQ(labelStyle & (WS_TABSTOP | WS_BORDER | SS_SUNKEN), 0U);
-#if TDX_APP_HAS_RESOURCES
-  EXPECT_NE(::SendMessageA(wiper.window, WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(::SendMessageA(wiper.window, WM_GETICON, ICON_SMALL, 0), 0);
-  EXPECT_NE(::GetClassLongPtrA(wiper.window, GCLP_HICON), 0U);
-#endif
+  // The window's icons are checked inside a process of their own (window_icon_tests): Wine
+  // answers WM_GETICON and the class icon with 0 to any other process.
 
   CloseFromSystemMenu(wiper);
   ExpectSilentEnd(FinishRun(app));
