@@ -23,7 +23,7 @@ case "$mode" in
                sed -n '/#include <...> search starts here/,/End of search list/p' | grep '^ ' | sed 's/^ *//')
     fi
     # Only the project's own translation units: not GoogleTest, not generated files.
-    run-clang-tidy "${args[@]}" -j "$(nproc)" "^$src/(lib|app|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
+    run-clang-tidy "${args[@]}" -j "$(nproc)" "^$src/(lib|app|tests|bench|fuzz)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
       { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; exit 1; }
     ;;
   *)

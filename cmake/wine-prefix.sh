@@ -7,3 +7,8 @@ rm -rf "$dir"
 mkdir -p "$(dirname "$dir")"
 wineboot -i >/dev/null 2>&1
 wineserver -w
+# Debian's Wine does not find its own fonts (MS Sans Serif, Tahoma, ...) where fonts-wine puts
+# them; linked into the prefix's Fonts folder, they stand where Windows keeps its fonts.
+if [ -d /usr/share/wine/fonts ]; then
+  ln -sf /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
+fi

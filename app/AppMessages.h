@@ -1,0 +1,26 @@
+#pragma once
+// The texts the user sees, and the one message built from a failed wipe.
+
+#include <windows.h>
+
+#include <string>
+
+#include "error/RaisedError.h"
+
+namespace tdx::app {
+
+inline constexpr const wchar_t* kWarningText =
+    L"Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure you want "
+    L"to proceed?";
+inline constexpr const wchar_t* kWipedMessage =
+    L"The Tandrel portion of the registry has been wiped.";
+inline constexpr const wchar_t* kNotWipedMessage =
+    L"The Tandrel portion of the registry has NOT been wiped.";
+
+// "Error(" Number ") in " Source ": " Description, the Number in plain decimal.
+std::wstring FormatErrorMessage(const RaisedError& error);
+
+// A modal box with the application title, an OK button only and no icon. Its result is unused.
+void ShowMessage(HWND owner, const std::wstring& text);
+
+}  // namespace tdx::app

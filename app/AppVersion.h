@@ -1,0 +1,24 @@
+#pragma once
+// The caption's version, read from the program file's own version resource. The resource holds
+// major.minor.0.revision; the caption shows major.minor.revision.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace tdx::app {
+
+// The caption the window carries until its load handler replaces it.
+inline constexpr const wchar_t* kDesignCaption = L"Tandrel Registry Wiper";
+
+// "Tandrel Registry Wiper v" major "." minor "." revision, each in plain decimal.
+std::wstring FormatCaption(const VS_FIXEDFILEINFO& version);
+
+// The fixed file version of the running program's own file, if it carries one.
+std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion();
+
+// The versioned caption; the design caption when the program file has no version resource.
+std::wstring ReadCaption();
+
+}  // namespace tdx::app

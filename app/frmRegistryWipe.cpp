@@ -1,0 +1,251 @@
+#include "frmRegistryWipe.h"
+
+#include <new>
+#include <string>
+
+#include "AppMessages.h"
+#include "AppVersion.h"
+#include "error/RaisedError.h"
+#include "registry/LibRegistry.h"
+#include "text/AnsiText.h"
+#include "ui/LibIcon.h"
+
+namespace tdx::app {
+namespace {
+
+// Fixed single border with a caption, the system menu and the close box only.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A task-bar entry of its own.
+constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+// Plain push buttons: neither is the default button, so Enter presses the focused one.
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+// Left-aligned, word-wrapped, no border, and no tab stop: the label takes no focus.
+constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
+
+// A failure before any window exists, reported like every other error of the program.
+[[noreturn]] void RaiseLastError(const wchar_t* description) {
+  const auto status = static_cast<std::int32_t>(::GetLastError());
+  RaiseError(status != 0 ? status : static_cast<std::int32_t>(ERROR_INVALID_FUNCTION), description);
+}
+
+// The allocation failure that can surface from any handler, in the form of the other errors.
+RaisedError OutOfMemoryError() { return RaisedError{7, kAppTitle, L"Out of memory", {}, 0}; }
+
+HICON LoadClassIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
+  return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
+                                         ::GetSystemMetrics(widthMetric),
+                                         ::GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+}  // namespace
+
+frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
+  RegisterWindowClass(instance);
+
+  const Dpi dpi = ScreenDpi();
+  font_ = CreateControlFont(dpi.y);
+
+  RECT outer{0, 0, TwipsToPixels(kClientWidthTwips, dpi.x),
+             TwipsToPixels(kClientHeightTwips, dpi.y)};
+  ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
+
+  const std::string caption = ToAnsi(kDesignCaption);
+  // The window procedure takes ownership of the handle as soon as the window exists.
+  const HWND window = ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                                        outer.bottom - outer.top, nullptr, nullptr, instance, this);
+  if (window == nullptr) {
+    RaiseLastError(L"CreateWindowEx failure");
+  }
+
+  // Created in tab order, which is the order the dialog keys walk: Wipe, the label, Cancel.
+  btnWipe_ = CreateControl(instance, "BUTTON", L"&Wipe", kButtonStyle, kWipeId, dpi, kWipeTwips);
+  Label1_ =
+      CreateControl(instance, "STATIC", kWarningText, kLabelStyle, kLabelId, dpi, kLabelTwips);
+  btnCancel_ =
+      CreateControl(instance, "BUTTON", L"&Cancel", kButtonStyle, kCancelId, dpi, kCancelTwips);
+
+  Form_Load();
+}
+
+void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &frmRegistryWipe::WindowProc;
+  windowClass.hInstance = instance;
+  // The icon the window carries by design, before Form_Load sets it again.
+  windowClass.hIcon = LoadClassIcon(instance, SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = LoadClassIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  // A system colour index + 1 stands for its brush.
+  windowClass.hbrBackground =
+      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // NOLINT(performance-no-int-to-ptr)
+  windowClass.lpszClassName = kClassName;
+  if (::RegisterClassExA(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    RaiseLastError(L"RegisterClassEx failure");
+  }
+}
+
+HWND frmRegistryWipe::CreateControl(HINSTANCE instance, const char* className, const wchar_t* text,
+                                    DWORD style, int id, Dpi dpi, const TwipRect& rect) {
+  const PixelRect pixels = ToPixels(rect, dpi);
+  const std::string ansiText = ToAnsi(text);
+  // A child window's menu handle is its control ID.
+  const auto controlId =
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));  // NOLINT(performance-no-int-to-ptr)
+  const HWND control =
+      ::CreateWindowExA(0, className, ansiText.c_str(), style, pixels.x, pixels.y, pixels.cx,
+                        pixels.cy, window_.get(), controlId, instance, nullptr);
+  if (control == nullptr) {
+    RaiseLastError(L"CreateWindowEx failure");
+  }
+  ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  return control;
+}
+
+void frmRegistryWipe::Form_Load() {
+  tdx::ui::SetAppIcon(window_.get(), true);
+  const std::string caption = ToAnsi(ReadCaption());
+  ::SetWindowTextA(window_.get(), caption.c_str());
+}
+
+void frmRegistryWipe::btnWipe_Click() {
+  std::wstring message;
+  try {
+    tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser, L"Software",
+                            L"Tandrel");
+    message = kWipedMessage;
+  } catch (const RaisedError& error) {
+    message = FormatErrorMessage(error);
+  } catch (const std::bad_alloc&) {
+    message = FormatErrorMessage(OutOfMemoryError());
+  }
+  ShowMessage(window_.get(), message);
+  Unload();
+}
+
+void frmRegistryWipe::btnCancel_Click() {
+  ShowMessage(window_.get(), kNotWipedMessage);
+  Unload();
+}
+
+void frmRegistryWipe::Unload() noexcept { window_.reset(); }
+
+void frmRegistryWipe::Show(int showCommand) noexcept {
+  ::ShowWindow(window_.get(), showCommand);
+  ::UpdateWindow(window_.get());
+  FocusControl();
+}
+
+void frmRegistryWipe::FocusControl() noexcept {
+  ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : btnWipe_);
+}
+
+LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) noexcept {
+  if (message == WM_NCCREATE) {
+    const auto* create =
+        reinterpret_cast<const CREATESTRUCTA*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+    auto* form = static_cast<frmRegistryWipe*>(create->lpCreateParams);
+    form->window_ = UniqueWindow(window);
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<frmRegistryWipe*>(  // NOLINT(performance-no-int-to-ptr)
+      ::GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (form == nullptr) {
+    return ::DefWindowProcA(window, message, wParam, lParam);
+  }
+  try {
+    return form->HandleMessage(window, message, wParam, lParam);
+  } catch (...) {
+    // Only an allocation can fail here; the message needs none of its own.
+    ::MessageBoxA(window, "Error(7) in TDXRegistryWipe: Out of memory", "TDXRegistryWipe", MB_OK);
+    form->Unload();
+    return 0;
+  }
+}
+
+LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: {
+      // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
+      const auto from = reinterpret_cast<HWND>(lParam);  // NOLINT(performance-no-int-to-ptr)
+      if (HIWORD(wParam) == BN_CLICKED && from != nullptr && !pressed_) {
+        if (from == btnWipe_) {
+          pressed_ = true;
+          btnWipe_Click();
+        } else if (from == btnCancel_) {
+          pressed_ = true;
+          btnCancel_Click();
+        }
+      }
+      return 0;
+    }
+    case DM_GETDEFID: {
+      // Enter presses the button that has the focus, as in a dialog; there is no default button.
+      const HWND focus = ::GetFocus();
+      if (focus != nullptr && (focus == btnWipe_ || focus == btnCancel_)) {
+        return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
+      }
+      return 0;
+    }
+    case WM_NEXTDLGCTL: {
+      // Tab and Shift+Tab, as the dialog keys ask for them.
+      const HWND next = lParam != 0
+                            ? reinterpret_cast<HWND>(wParam)  // NOLINT(performance-no-int-to-ptr)
+                            : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
+      if (next != nullptr) {
+        ::SetFocus(next);
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window, focus) != FALSE) {
+          lastFocus_ = focus;
+        }
+      } else if (HIWORD(wParam) == 0) {
+        FocusControl();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      FocusControl();
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      // The window is gone, whoever destroyed it: nothing is left to destroy.
+      ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+      window_.release();
+      btnWipe_ = Label1_ = btnCancel_ = lastFocus_ = nullptr;
+      return ::DefWindowProcA(window, message, wParam, lParam);
+    default:
+      return ::DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+int RunMessageLoop(const frmRegistryWipe& form) noexcept {
+  MSG message{};
+  for (;;) {
+    const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0) {
+      return static_cast<int>(message.wParam);
+    }
+    if (got == -1) {
+      return 1;
+    }
+    // The dialog keys: Tab, Enter, Space and the Alt access keys. A plain letter is left to the
+    // control, so that typing W or C alone presses nothing.
+    const HWND window = form.Handle();
+    if (window != nullptr && message.message != WM_CHAR &&
+        ::IsDialogMessageA(window, &message) != FALSE) {
+      continue;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+}  // namespace tdx::app

@@ -1,0 +1,63 @@
+#pragma once
+// The program's one window: the warning, Wipe and Cancel. Loading it is the program's start;
+// unloading it ends the program.
+
+#include <windows.h>
+
+#include "Layout.h"
+#include "Win32Handles.h"
+
+namespace tdx::app {
+
+class frmRegistryWipe final {
+ public:
+  static constexpr const char* kClassName = "frmRegistryWipe";
+  // Control IDs stay clear of IDOK and IDCANCEL, which the dialog keys Enter and Escape send.
+  static constexpr int kWipeId = 101;
+  static constexpr int kLabelId = 102;
+  static constexpr int kCancelId = 103;
+
+  // Creates the window, still hidden, with its controls, and runs Form_Load.
+  // Raises a RaisedError when the window system refuses the window.
+  explicit frmRegistryWipe(HINSTANCE instance);
+  frmRegistryWipe(const frmRegistryWipe&) = delete;
+  frmRegistryWipe& operator=(const frmRegistryWipe&) = delete;
+  frmRegistryWipe(frmRegistryWipe&&) = delete;
+  frmRegistryWipe& operator=(frmRegistryWipe&&) = delete;
+  ~frmRegistryWipe() = default;
+
+  // Shows the window at the system's default position with the focus on Wipe.
+  void Show(int showCommand) noexcept;
+  // The window, or null once it is unloaded.
+  [[nodiscard]] HWND Handle() const noexcept { return window_.get(); }
+
+ private:
+  static void RegisterWindowClass(HINSTANCE instance);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND CreateControl(HINSTANCE instance, const char* className, const wchar_t* text, DWORD style,
+                     int id, Dpi dpi, const TwipRect& rect);
+  void FocusControl() noexcept;
+
+  void Form_Load();
+  void btnWipe_Click();
+  void btnCancel_Click();
+  void Unload() noexcept;
+
+  // The font outlives the controls that use it: members are destroyed in reverse order.
+  UniqueFont font_;
+  UniqueWindow window_;
+  HWND btnWipe_ = nullptr;
+  HWND Label1_ = nullptr;
+  HWND btnCancel_ = nullptr;
+  // The control that had the focus when the window was last deactivated.
+  HWND lastFocus_ = nullptr;
+  // Set once a button has been pressed: the window answers only one press.
+  bool pressed_ = false;
+};
+
+// Runs the window's message loop until the window is unloaded; returns the exit code.
+int RunMessageLoop(const frmRegistryWipe& form) noexcept;
+
+}  // namespace tdx::app

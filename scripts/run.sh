@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds TDXRegistryWipe.exe and starts it under Wine, in a sandbox prefix.
+#
+#   bash scripts/run.sh [--screenshot]
+#
+#   WINEPREFIX=DIR  run in that Wine prefix instead of build/sandbox-prefix (made if missing)
+#   --screenshot    only when there is no display: save build/screenshot.png, then end the
+#                   program instead of waiting for Ctrl+C (the default when not run from a terminal)
+#
+# A prefix that this script makes gets a few sample Tandrel settings under
+# HKEY_CURRENT_USER\Software\Tandrel, so that Wipe has something to wipe. Without a DISPLAY the
+# program runs on a virtual X display (Xvfb) and a screenshot of its window goes to
+# build/screenshot.png. Quiet and idempotent: a second run only starts the program again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+screenshot_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --screenshot) screenshot_only=1 ;;
+    -h | --help)
+      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "run.sh: unknown option $arg (see --help)" >&2
+      exit 2
+      ;;
+  esac
+done
+[ -t 0 ] || screenshot_only=1
+
+exe="$root/build/win32/TDXRegistryWipe.exe"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEPREFIX="${WINEPREFIX:-$root/build/sandbox-prefix}"
+
+# Runs on a virtual display: started below through xvfb-run, with the build already done.
+run_on_virtual_display() {
+  wine "$exe" &
+  local program=$!
+  local window=""
+  for _ in $(seq 1 300); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Tandrel Registry Wiper/ {print $1; exit}')
+    [ -n "$window" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "run.sh: the program's window did not appear" >&2
+    wineserver -k >/dev/null 2>&1 || true
+    exit 1
+  fi
+  sleep 0.5  # let the first paint reach the display
+  import -window "$window" "$root/build/screenshot.png"
+  echo "Screenshot of the window: build/screenshot.png"
+  if [ "$screenshot_only" = 1 ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    exit 0
+  fi
+  echo "The program is running on the virtual display. Press Ctrl+C to end it."
+  trap 'wineserver -k >/dev/null 2>&1 || true; exit 0' INT TERM
+  wait "$program" || true
+}
+
+if [ "${TDX_RUN_ON_VIRTUAL_DISPLAY:-0}" = 1 ]; then
+  run_on_virtual_display
+  exit 0
+fi
+
+bash scripts/install-deps.sh
+
+mkdir -p build
+log="$root/build/run.log"
+if ! { cmake --preset win32 && cmake --build --preset win32 --target TDXRegistryWipe; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (log: build/run.log)" >&2
+  exit 1
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the Wine prefix $WINEPREFIX ..."
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  WINEARCH=win32 wineboot -i >/dev/null 2>&1
+  wineserver -w
+  # Debian's Wine does not find its own fonts where fonts-wine puts them.
+  if [ -d /usr/share/wine/fonts ]; then
+    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  seed="$WINEPREFIX/drive_c/tandrel-sample-settings.reg"
+  cat >"$seed" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Tandrel]
+
+[HKEY_CURRENT_USER\Software\Tandrel\Designer]
+"LastProject"="C:\\Tandrel\\Projects\\Sample.tdx"
+"WindowState"="2"
+
+[HKEY_CURRENT_USER\Software\Tandrel\Designer\Recent Files]
+"File1"="C:\\Tandrel\\Projects\\Sample.tdx"
+"File2"="C:\\Tandrel\\Projects\\Old.tdx"
+
+[HKEY_CURRENT_USER\Software\Tandrel\Shared]
+"DataPath"="C:\\Tandrel\\Data"
+
+[HKEY_CURRENT_USER\Software\Tandrel\Shared\Options]
+"Units"="Metric"
+
+[HKEY_CURRENT_USER\Software\Wine\AppDefaults\TDXRegistryWipe.exe\X11 Driver]
+"Decorated"="N"
+EOF
+  # The last key lets Wine draw the title bar itself, for displays without a window manager.
+  wine reg import 'C:\tandrel-sample-settings.reg' >/dev/null 2>&1
+  rm -f "$seed"
+  wineserver -w
+  echo "Seeded HKEY_CURRENT_USER\\Software\\Tandrel with sample settings."
+fi
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec wine "$exe"
+fi
+
+echo "No DISPLAY: running the program on a virtual X display (Xvfb)."
+export TDX_RUN_ON_VIRTUAL_DISPLAY=1
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"

@@ -1,0 +1,101 @@
+// The window's own texts, the caption built from a file version, and the twips-to-pixels layout.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "AppMessages.h"
+#include "AppVersion.h"
+#include "Layout.h"
+
+namespace tdx::app {
+namespace {
+
+VS_FIXEDFILEINFO FileVersion(WORD major, WORD minor, WORD build, WORD revision) {
+  VS_FIXEDFILEINFO info{};
+  info.dwSignature = VS_FFI_SIGNATURE;
+  info.dwFileVersionMS = static_cast<DWORD>(major) << 16 | minor;
+  info.dwFileVersionLS = static_cast<DWORD>(build) << 16 | revision;
+  return info;
+}
+
+struct CaptionCase {
+  WORD major, minor, build, revision;
+  const wchar_t* caption;
+};
+
+TEST(Caption, ShowsMajorMinorAndRevisionButNotTheThirdField) {
+  const CaptionCase cases[] = {
+      {3, 4, 0, 12, L"Tandrel Registry Wiper v3.4.12"},
+      {10, 0, 0, 3, L"Tandrel Registry Wiper v10.0.3"},
+      {1, 0, 7, 1, L"Tandrel Registry Wiper v1.0.1"},
+      {0, 0, 0, 0, L"Tandrel Registry Wiper v0.0.0"},
+      {65535, 65535, 65535, 65535, L"Tandrel Registry Wiper v65535.65535.65535"},
+  };
+  for (const CaptionCase& c : cases) {
+    EXPECT_EQ(FormatCaption(FileVersion(c.major, c.minor, c.build, c.revision)), c.caption);
+  }
+}
+
+TEST(ErrorMessage, JoinsNumberSourceAndDescriptionWithNothingBetween) {
+  const struct {
+    RaisedError error;
+    const wchar_t* text = nullptr;
+  } cases[] = {
+      {{5, L"TDXRegistryWipe", L"RegDeleteKey failure", L"help.hlp", 12},
+       L"Error(5) in TDXRegistryWipe: RegDeleteKey failure"},
+      {{234, L"TDXRegistryWipe", L"RegDeleteKey failure", {}, 0},
+       L"Error(234) in TDXRegistryWipe: RegDeleteKey failure"},
+      {{-2147024891, L"TDXRegistryWipe", L"x", {}, 0}, L"Error(-2147024891) in TDXRegistryWipe: x"},
+      {{INT_MIN, {}, {}, {}, 0}, L"Error(-2147483648) in : "},
+      {{1000000, L"Src", L"Desc", {}, 0}, L"Error(1000000) in Src: Desc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatErrorMessage(c.error), c.text);
+  }
+}
+
+TEST(Texts, AreTheSystemsOwn) {
+  EXPECT_STREQ(kWarningText,
+               L"Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure "
+               L"you want to proceed?");
+  EXPECT_STREQ(kWipedMessage, L"The Tandrel portion of the registry has been wiped.");
+  EXPECT_STREQ(kNotWipedMessage, L"The Tandrel portion of the registry has NOT been wiped.");
+}
+
+TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
+  const struct {
+    int dpi;
+    int clientWidth, clientHeight;
+    PixelRect wipe, cancel, label;
+    LONG fontHeight;
+  } cases[] = {
+      {96, 380, 173, {48, 112, 129, 49}, {192, 112, 137, 49}, {16, 16, 345, 81}, -18},
+      {120, 475, 216, {60, 140, 161, 61}, {240, 140, 171, 61}, {20, 20, 431, 101}, -23},
+      {144, 570, 260, {72, 168, 194, 74}, {288, 168, 206, 74}, {24, 24, 518, 122}, -27},
+  };
+  const auto same = [](const PixelRect& a, const PixelRect& b) {
+    return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    const Dpi dpi{c.dpi, c.dpi};
+    EXPECT_EQ(TwipsToPixels(kClientWidthTwips, c.dpi), c.clientWidth);
+    EXPECT_EQ(TwipsToPixels(kClientHeightTwips, c.dpi), c.clientHeight);
+    EXPECT_TRUE(same(ToPixels(kWipeTwips, dpi), c.wipe));
+    EXPECT_TRUE(same(ToPixels(kCancelTwips, dpi), c.cancel));
+    EXPECT_TRUE(same(ToPixels(kLabelTwips, dpi), c.label));
+    const LOGFONTA font = ControlLogFont(c.dpi);
+    EXPECT_EQ(font.lfHeight, c.fontHeight);
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(font.lfItalic, 0);
+    EXPECT_EQ(font.lfUnderline, 0);
+    EXPECT_EQ(font.lfStrikeOut, 0);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  }
+}
+
+}  // namespace
+}  // namespace tdx::app
