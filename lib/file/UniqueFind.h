@@ -3,38 +3,15 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "handle/UniqueHandle.h"
 
 namespace tdx::file {
 
-class UniqueFind final {
- public:
-  UniqueFind() noexcept = default;
-  explicit UniqueFind(HANDLE find) noexcept : find_(find) {}
-  UniqueFind(UniqueFind&& other) noexcept
-      : find_(std::exchange(other.find_, INVALID_HANDLE_VALUE)) {}
-  UniqueFind& operator=(UniqueFind&& other) noexcept {
-    if (this != &other) {
-      reset();
-      find_ = std::exchange(other.find_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  UniqueFind(const UniqueFind&) = delete;
-  UniqueFind& operator=(const UniqueFind&) = delete;
-  ~UniqueFind() { reset(); }
-
-  [[nodiscard]] HANDLE get() const noexcept { return find_; }
-  explicit operator bool() const noexcept { return find_ != INVALID_HANDLE_VALUE; }
-
-  void reset() noexcept {
-    if (find_ != INVALID_HANDLE_VALUE) {
-      ::FindClose(std::exchange(find_, INVALID_HANDLE_VALUE));
-    }
-  }
-
- private:
-  HANDLE find_ = INVALID_HANDLE_VALUE;
+struct FindTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(Type find) noexcept { ::FindClose(find); }
 };
+using UniqueFind = UniqueHandle<FindTraits>;
 
 }  // namespace tdx::file

@@ -4,14 +4,17 @@
 
 namespace tdx::reg {
 
-std::wstring SettingsKeyPath(const std::wstring& section) {
-  std::wstring path = kSettingsRootPath;
-  // Only an empty section means the root itself: a blank or a backslash is a section too.
+std::wstring AppendSection(std::wstring base, const std::wstring& section) {
+  // Only an empty section means the base itself: a blank or a backslash is a section too.
   if (!section.empty()) {
-    path += L'\\';
-    path += section;
+    base += L'\\';
+    base += section;
   }
-  return path;
+  return base;
+}
+
+std::wstring SettingsKeyPath(const std::wstring& section) {
+  return AppendSection(kSettingsRootPath, section);
 }
 
 std::wstring GetProductSetting(KeyStore& store, const std::wstring& valueName,

@@ -6,12 +6,7 @@
 namespace tdx::reg {
 
 std::wstring SharedSectionPath(const std::wstring& section) {
-  std::wstring path = kSharedSectionName;
-  if (!section.empty()) {
-    path += L'\\';
-    path += section;
-  }
-  return path;
+  return AppendSection(kSharedSectionName, section);
 }
 
 std::wstring GetSharedSetting(KeyStore& store, const std::wstring& valueName,

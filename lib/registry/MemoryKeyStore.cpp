@@ -148,6 +148,17 @@ MemoryKeyStore::Handle* MemoryKeyStore::Find(KeyHandle key) {
   return found == handles_.end() ? nullptr : found->second.get();
 }
 
+Status MemoryKeyStore::Use(KeyHandle key, AccessMask rights, Handle*& handle) {
+  handle = Find(key);
+  if (handle == nullptr) {
+    return kErrorInvalidHandle;
+  }
+  if (handle->node->deleted) {
+    return kErrorKeyDeleted;
+  }
+  return (handle->access & rights) == rights ? 0 : kErrorAccessDenied;
+}
+
 MemoryKeyStore::Node* MemoryKeyStore::Base(KeyHandle root, Status& status) const {
   if (root == kHkeyCurrentUser) {
     return root_.get();
@@ -340,15 +351,9 @@ Status MemoryKeyStore::DeleteOpenKey(KeyHandle key) {
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
-  Handle* handle = Find(key);
-  if (handle == nullptr) {
-    return Finish(call, kErrorInvalidHandle);
-  }
-  if (handle->node->deleted) {
-    return Finish(call, kErrorKeyDeleted);
-  }
-  if ((handle->access & kDelete) == 0) {
-    return Finish(call, kErrorAccessDenied);
+  Handle* handle = nullptr;
+  if (const Status refused = Use(key, kDelete, handle); refused != 0) {
+    return Finish(call, refused);
   }
   return Finish(call, Remove(handle->node.get()));
 }
@@ -358,15 +363,9 @@ Status MemoryKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
-  Handle* handle = Find(key);
-  if (handle == nullptr) {
-    return Finish(call, kErrorInvalidHandle);
-  }
-  if (handle->node->deleted) {
-    return Finish(call, kErrorKeyDeleted);
-  }
-  if ((handle->access & kQueryValue) == 0) {
-    return Finish(call, kErrorAccessDenied);
+  Handle* handle = nullptr;
+  if (const Status refused = Use(key, kQueryValue, handle); refused != 0) {
+    return Finish(call, refused);
   }
   subKeys = static_cast<std::uint32_t>(handle->node->children.size());
   return Finish(call, 0);
@@ -378,17 +377,11 @@ Status MemoryKeyStore::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
-  Handle* handle = Find(key);
-  if (handle == nullptr) {
-    return Finish(call, kErrorInvalidHandle);
+  Handle* handle = nullptr;
+  if (const Status refused = Use(key, kEnumerateSubKeys, handle); refused != 0) {
+    return Finish(call, refused);
   }
   const Node& node = *handle->node;
-  if (node.deleted) {
-    return Finish(call, kErrorKeyDeleted);
-  }
-  if ((handle->access & kEnumerateSubKeys) == 0) {
-    return Finish(call, kErrorAccessDenied);
-  }
   if (index >= node.children.size()) {
     return Finish(call, kErrorNoMoreItems);
   }
@@ -410,15 +403,9 @@ Status MemoryKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName,
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
-  Handle* handle = Find(key);
-  if (handle == nullptr) {
-    return Finish(call, kErrorInvalidHandle);
-  }
-  if (handle->node->deleted) {
-    return Finish(call, kErrorKeyDeleted);
-  }
-  if ((handle->access & kQueryValue) == 0) {
-    return Finish(call, kErrorAccessDenied);
+  Handle* handle = nullptr;
+  if (const Status refused = Use(key, kQueryValue, handle); refused != 0) {
+    return Finish(call, refused);
   }
   const Node::Value* value = handle->node->FindValue(valueName);
   if (value == nullptr) {
@@ -445,15 +432,9 @@ Status MemoryKeyStore::SetValueEx(KeyHandle key, const std::string& valueName, s
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
   }
-  Handle* handle = Find(key);
-  if (handle == nullptr) {
-    return Finish(call, kErrorInvalidHandle);
-  }
-  if (handle->node->deleted) {
-    return Finish(call, kErrorKeyDeleted);
-  }
-  if ((handle->access & kSetValue) == 0) {
-    return Finish(call, kErrorAccessDenied);
+  Handle* handle = nullptr;
+  if (const Status refused = Use(key, kSetValue, handle); refused != 0) {
+    return Finish(call, refused);
   }
   if (valueName.size() > kMaxValueNameBytes) {
     return Finish(call, kErrorInvalidParameter);

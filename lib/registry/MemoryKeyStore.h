@@ -90,6 +90,8 @@ class MemoryKeyStore final : public KeyStore {
   Node* Base(KeyHandle root, Status& status) const;
   Node* Follow(Node* node, int& hops) const;
   Handle* Find(KeyHandle key);
+  // The open handle for a call that needs these rights, or the status that refuses the call.
+  Status Use(KeyHandle key, AccessMask rights, Handle*& handle);
   KeyHandle NewHandle(Node* node, AccessMask access);
   Node* Ensure(const std::string& path);
   Status Remove(Node* node);

@@ -5,37 +5,18 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
+
+#include "handle/UniqueHandle.h"
 
 namespace tdx::test {
 
-// An open file handle, closed exactly once.
-class UniqueFile final {
- public:
-  explicit UniqueFile(HANDLE file) noexcept : file_(file) {}
-  UniqueFile(UniqueFile&& other) noexcept
-      : file_(std::exchange(other.file_, INVALID_HANDLE_VALUE)) {}
-  UniqueFile& operator=(UniqueFile&& other) noexcept {
-    if (this != &other) {
-      reset();
-      file_ = std::exchange(other.file_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-  ~UniqueFile() { reset(); }
-
-  explicit operator bool() const noexcept { return file_ != INVALID_HANDLE_VALUE; }
-  void reset() noexcept {
-    if (file_ != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE));
-    }
-  }
-
- private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+struct FileTraits {
+  using Type = HANDLE;
+  static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(Type file) noexcept { ::CloseHandle(file); }
 };
+// An open file handle, closed exactly once.
+using UniqueFile = UniqueHandle<FileTraits>;
 
 void MakeFolder(const std::string& path);
 void MakeFile(const std::string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL);
