@@ -24,7 +24,7 @@ case "$mode" in
     fi
     # Only the project's own translation units: not GoogleTest, not generated files.
     run-clang-tidy "${args[@]}" -j "$(nproc)" "^$src/(lib|app|tests|bench|fuzz)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
-      { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; exit 1; }
+      { sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A2 'warning:|error:' ; exit 1; }
     ;;
   *)
     echo "usage: lint.sh format|tidy SOURCE_DIR [BUILD_DIR]" >&2

@@ -97,7 +97,10 @@ void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
 // Tolerated failure for the open, then saved-error cleanup.
 void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                    const std::wstring& keyName) {
-  const std::wstring path = parentPath + L"\\" + keyName;
+  // Made to its exact size: every level of the recursion holds its own path while it works.
+  std::wstring path;
+  path.reserve(parentPath.size() + 1 + keyName.size());
+  path.append(parentPath).append(1, L'\\').append(keyName);
   UniqueKey key;
   std::optional<SavedErr> saved;
 

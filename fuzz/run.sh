@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Fuzzes the wipe for a given time (default 600 s) on all cores but one (FUZZ_JOBS to change):
+#   bash fuzz/run.sh [SECONDS]
+# New inputs collect in build/native/fuzz/corpus-work; a finding is written to
+# build/native/fuzz/findings/ and stops the run with a non-zero status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-600}"
+bash scripts/install-deps.sh --native-only
+cmake --preset native >/dev/null
+cmake --build --preset native --target wipe_fuzz
+out=build/native/fuzz
+mkdir -p "$out/corpus-work" "$out/findings"
+jobs="${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$out/wipe_fuzz" -max_total_time="$seconds" \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -fork="$jobs" -ignore_crashes=0 \
+  -artifact_prefix="$out/findings/" "$out/corpus-work" fuzz/corpus

@@ -1,0 +1,208 @@
+// The wipe on the real registry while a second process adds and removes keys inside the tree.
+// Whatever the interleaving, the wipe must not crash, must touch nothing outside
+// HKCU\Software\Tandrel, and must either remove the tree or report one error as raised. The
+// second process is this test program, started with --churn.
+
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "StressSupport.h"
+#include "error/RaisedError.h"
+#include "registry/LibRegistry.h"
+#include "registry/WindowsKeyStore.h"
+#include "support/RegistryFixture.h"
+#include "text/AnsiText.h"
+
+namespace tdx::test {
+namespace {
+
+// Concatenation by appending (GCC 12 warns falsely about operator+ on short literals).
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) {
+    out.append(part);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Keys of the tree that both processes know: the root, four children, sixteen grandchildren
+// and sixty-four leaves below those, named k0 to k3 at every level.
+std::vector<std::string> TreePaths() {
+  std::vector<std::string> paths{kTandrel};
+  for (std::size_t i = 0; paths.size() < 85; ++i) {
+    for (char c = '0'; c < '4'; ++c) {
+      const char name[] = {c, '\0'};
+      paths.push_back(Join({paths[i], "\\k", name}));
+    }
+  }
+  return paths;
+}
+
+// The second process: waits `delay` microseconds after it is ready, then makes up to `ops`
+// changes inside the tree for at most two seconds. It adds keys only under a key it has opened,
+// so it never re-creates a key that the wipe has removed.
+int RunChurn(int argc, char** argv) {
+  if (argc != 6) {
+    return 64;
+  }
+  const unsigned seed = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+  const long delay = std::strtol(argv[3], nullptr, 10);
+  const int ops = std::atoi(argv[4]);
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]);
+  if (ready == nullptr) {
+    return 65;
+  }
+  const std::vector<std::string> paths = TreePaths();
+  std::mt19937 random(seed);
+  std::vector<std::string> added;
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER start;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  SetEvent(ready);
+  CloseHandle(ready);
+  QueryPerformanceCounter(&start);
+  const auto elapsedUs = [&] {
+    QueryPerformanceCounter(&now);
+    return (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+  };
+  while (elapsedUs() < delay) {
+  }
+  for (int op = 0; op < ops && elapsedUs() < delay + 2000000; ++op) {
+    if (random() % 2 == 0 || added.empty()) {
+      const std::string& parent = paths[random() % paths.size()];
+      HKEY key = nullptr;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, KEY_CREATE_SUB_KEY, &key) == 0) {
+        const std::string name = Join({"c", std::to_string(op)});
+        HKEY child = nullptr;
+        if (RegCreateKeyExA(key, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &child,
+                            nullptr) == 0) {
+          RegCloseKey(child);
+          added.push_back(Join({parent, "\\", name}));
+        }
+        RegCloseKey(key);
+      }
+    } else if (random() % 2 == 0) {
+      RegDeleteKeyA(HKEY_CURRENT_USER, added[random() % added.size()].c_str());
+    } else {
+      // One of the tree's own leaves.
+      RegDeleteKeyA(HKEY_CURRENT_USER, paths[21 + random() % 64].c_str());
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Everything under HKCU\Software except the tree itself.
+std::map<std::string, std::string> Surroundings(reg::KeyStore& store) {
+  std::map<std::string, std::string> all = Snapshot(store, "Software");
+  const std::string root = kTandrel;
+  std::erase_if(all, [&](const auto& entry) {
+    const std::string& path = entry.first;
+    return path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '\\' || path[root.size()] == '|');
+  });
+  return all;
+}
+
+TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
+  reg::WindowsKeyStore store;
+  RemoveTree(store, kTandrel);
+  // Neighbours that a wrong path or a followed link would hit.
+  AddString(store, "Software\\TandrelX\\Sub", "Value", "kept");
+  AddString(store, "Software\\Tandre", "Value", "kept");
+  AddString(store, "Software\\Decoy\\Target", "Value", "kept");
+  const auto before = Surroundings(store);
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, MAX_PATH), 0U);
+
+  std::mt19937 random(20261218);
+  std::map<std::string, int> outcomes;
+  int wiped = 0;
+  int failed = 0;
+  int round = 0;
+  // Enough rounds for both outcomes; a churn that starts late lets the wipe finish, one that
+  // starts at once almost always gets in its way.
+  for (; round < 400 && (round < 120 || wiped == 0 || failed == 0); ++round) {
+    for (const std::string& path : TreePaths()) {
+      AddString(store, path, "Value", "setting");
+    }
+    AddLink(store, Join({kTandrel, "\\k0\\Link"}), "Software\\Decoy");
+
+    const std::string eventName = Join({"TdxChurnReady", std::to_string(round)});
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+    ASSERT_NE(ready, nullptr);
+    const long delay = round % 2 == 0 ? 0 : static_cast<long>(random() % 40000);
+    const int ops = 20 + static_cast<int>(random() % 200);
+    std::string command = Join({"\"", exe, "\" --churn ", std::to_string(random()), " ",
+                                std::to_string(delay), " ", std::to_string(ops), " ", eventName});
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    std::optional<RaisedError> error;
+    try {
+      reg::DeleteKeyTree(store, reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+    } catch (const RaisedError& raised) {
+      error = raised;
+    }
+    const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+    if (waited != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 1);
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the second process did not end";
+    ASSERT_EQ(code, 0U);
+
+    if (error) {
+      ++failed;
+      EXPECT_EQ(error->Source, L"TDXRegistryWipe");
+      EXPECT_TRUE(error->Description == L"RegDeleteKey failure" ||
+                  error->Description == L"RegOpenKeyEx failure")
+          << ToAnsi(error->Description);
+      EXPECT_TRUE(error->Number == ERROR_FILE_NOT_FOUND || error->Number == ERROR_ACCESS_DENIED ||
+                  error->Number == ERROR_NO_MORE_ITEMS || error->Number == ERROR_KEY_DELETED)
+          << error->Number;
+      EXPECT_TRUE(error->HelpFile.empty());
+      EXPECT_EQ(error->HelpContext, 0);
+      ++outcomes[Join({std::to_string(error->Number), " ", ToAnsi(error->Description)})];
+    } else {
+      ++wiped;
+      EXPECT_FALSE(KeyExists(store, kTandrel)) << "round " << round;
+    }
+    EXPECT_EQ(Surroundings(store), before) << "round " << round;
+    RemoveTree(store, kTandrel);
+  }
+  std::printf("%d rounds: %d wiped the tree, %d reported an error\n", round, wiped, failed);
+  for (const auto& [what, count] : outcomes) {
+    std::printf("  %4d x %s\n", count, what.c_str());
+  }
+  EXPECT_GT(wiped, 0);
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+}  // namespace tdx::test
+#endif
