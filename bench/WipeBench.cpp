@@ -240,8 +240,8 @@ class TimedStore final : public tdx::reg::KeyStore {
   Status DeleteKey(KeyHandle parent, const std::string& name) override {
     return Time(Delete, [&] { return inner_.DeleteKey(parent, name); });
   }
-  Status QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) override {
-    return Time(QueryInfo, [&] { return inner_.QueryInfoKey(key, subKeys); });
+  Status QueryInfoKey(KeyHandle key, tdx::reg::KeyInfo& info) override {
+    return Time(QueryInfo, [&] { return inner_.QueryInfoKey(key, info); });
   }
   Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                    std::uint32_t& nameLength) override {

@@ -30,6 +30,13 @@ inline constexpr Status kErrorMoreData = 234;
 inline constexpr Status kErrorNoMoreItems = 259;
 inline constexpr Status kErrorKeyDeleted = 1018;
 
+// What RegQueryInfoKeyA reports of a key and the library reads.
+struct KeyInfo {
+  std::uint32_t subKeys = 0;           // direct subkeys
+  std::uint32_t values = 0;            // values of the key itself
+  std::uint32_t longestValueName = 0;  // in characters, without the terminator
+};
+
 class KeyStore {
  public:
   KeyStore() = default;
@@ -50,8 +57,8 @@ class KeyStore {
   virtual Status CloseKey(KeyHandle key) noexcept = 0;
   // RegDeleteKeyA
   virtual Status DeleteKey(KeyHandle parent, const std::string& name) = 0;
-  // RegQueryInfoKeyA; only the number of direct subkeys is read back
-  virtual Status QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) = 0;
+  // RegQueryInfoKeyA
+  virtual Status QueryInfoKey(KeyHandle key, KeyInfo& info) = 0;
   // RegEnumKeyExA into a caller's buffer; nameLength is its size in, the name's length out
   virtual Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                            std::uint32_t& nameLength) = 0;

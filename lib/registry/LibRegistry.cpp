@@ -23,7 +23,12 @@ void Check(Status status, const wchar_t* description) {
 
 // True when the open key is a registry symbolic link, which must be removed as itself.
 // Only called for a key without subkeys: a link never has any of its own.
-bool IsSymbolicLink(KeyStore& store, KeyHandle key) {
+bool IsSymbolicLink(KeyStore& store, KeyHandle key, const KeyInfo& info) {
+  // A link carries its target in the value SymbolicLinkValue: a key whose value names are all
+  // shorter cannot be one, and needs no further call.
+  if (info.values == 0 || info.longestValueName < kSymbolicLinkValue.size()) {
+    return false;
+  }
   std::uint32_t type = 0;
   std::uint32_t count = 0;
   const Status status = store.QueryValueEx(key, kSymbolicLinkValue, type, nullptr, count);
@@ -115,8 +120,9 @@ void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPa
   }
 
   try {
-    std::uint32_t subKeys = 0;
-    Check(store.QueryInfoKey(key.get(), subKeys), L"RegDeleteKey failure");
+    KeyInfo info;
+    Check(store.QueryInfoKey(key.get(), info), L"RegDeleteKey failure");
+    const std::uint32_t subKeys = info.subKeys;
     if (subKeys > kMaxSubKeyCount) {
       RaiseError(kOverflowNumber, kOverflowDescription);
     }
@@ -128,7 +134,7 @@ void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPa
       Check(store.EnumKeyEx(key.get(), 0, name.data(), length), L"RegDeleteKey failure");
       DeleteKeyTree(store, root, path, FromAnsi(std::string_view(name.data(), length)));
     }
-    if (subKeys == 0 && IsSymbolicLink(store, key.get())) {
+    if (subKeys == 0 && IsSymbolicLink(store, key.get(), info)) {
       // Deleting through the parent would resolve the link and delete its target instead.
       Check(store.DeleteOpenKey(key.get()), L"RegDeleteKey failure");
     } else {

@@ -358,7 +358,7 @@ Status MemoryKeyStore::DeleteOpenKey(KeyHandle key) {
   return Finish(call, Remove(handle->node.get()));
 }
 
-Status MemoryKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
+Status MemoryKeyStore::QueryInfoKey(KeyHandle key, KeyInfo& info) {
   Call call{"RegQueryInfoKeyA", key, {}, {}, 0, 0, {}, 0};
   if (const auto fault = Begin(call)) {
     return Finish(call, *fault);
@@ -367,7 +367,14 @@ Status MemoryKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
   if (const Status refused = Use(key, kQueryValue, handle); refused != 0) {
     return Finish(call, refused);
   }
-  subKeys = static_cast<std::uint32_t>(handle->node->children.size());
+  const Node& node = *handle->node;
+  info.subKeys = static_cast<std::uint32_t>(node.children.size());
+  info.values = static_cast<std::uint32_t>(node.values.size());
+  info.longestValueName = 0;
+  for (const Node::Value& value : node.values) {
+    info.longestValueName =
+        std::max(info.longestValueName, static_cast<std::uint32_t>(value.name.size()));
+  }
   return Finish(call, 0);
 }
 

@@ -46,7 +46,7 @@ class MemoryKeyStore final : public KeyStore {
                      std::uint32_t& disposition) override;
   Status CloseKey(KeyHandle key) noexcept override;
   Status DeleteKey(KeyHandle parent, const std::string& name) override;
-  Status QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) override;
+  Status QueryInfoKey(KeyHandle key, KeyInfo& info) override;
   Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                    std::uint32_t& nameLength) override;
   Status QueryValueEx(KeyHandle key, const std::string& valueName, std::uint32_t& type,

@@ -43,7 +43,7 @@ Status WindowsKeyStore::DeleteKey(KeyHandle parent, const std::string& name) {
   return RegDeleteKeyA(ToHkey(parent), name.c_str());
 }
 
-Status WindowsKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
+Status WindowsKeyStore::QueryInfoKey(KeyHandle key, KeyInfo& info) {
   char keyClass[] = "0";
   DWORD classLength = 0;
   DWORD count = 0;
@@ -57,7 +57,9 @@ Status WindowsKeyStore::QueryInfoKey(KeyHandle key, std::uint32_t& subKeys) {
   const LONG status = RegQueryInfoKeyA(
       ToHkey(key), keyClass, &classLength, nullptr, &count, &maxSubKeyLength, &maxClassLength,
       &values, &maxValueNameLength, &maxValueLength, &securityDescriptor, &lastWrite);
-  subKeys = count;
+  info.subKeys = count;
+  info.values = values;
+  info.longestValueName = maxValueNameLength;
   return status;
 }
 

@@ -101,41 +101,50 @@ TEST_P(LibRegistry, DeleteKeyTreeOfAMissingKeyChangesNothing) {
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeOfALeafDeletesItThroughItsParentWhileItsOwnHandleIsOpen) {
-  AddString(store(), Path("Leaf"), "V", "1");
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
+  // A leaf with a value name as long as "SymbolicLinkValue" might be a link and is asked for
+  // that value first; one with shorter names cannot be one.
+  for (const std::string& valueName : {std::string("V"), std::string(17, 'N')}) {
+    SCOPED_TRACE(valueName);
+    const bool mayBeLink = valueName.size() >= 17;
+    AddString(store(), Path("Leaf"), valueName, "1");
+    if (memory() != nullptr) {
+      memory()->ClearCalls();
+    }
+    DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Leaf");
+    EXPECT_FALSE(KeyExists(store(), Path("Leaf")));
+    if (memory() == nullptr) {
+      continue;
+    }
+    // The exact sequence is only observable on the in-memory store.
+    struct Expected {
+      const char* op;
+      std::string name;
+      AccessMask access;
+      std::uint32_t options;
+      std::string target;
+    };
+    std::vector<Expected> expected = {
+        {"RegOpenKeyExA", Path("Leaf"), kKeyAllAccess, kOptionOpenLink, ""},
+        {"RegQueryInfoKeyA", "", 0, 0, Path("Leaf")},
+        {"RegOpenKeyExA", scratch_, kKeyAllAccess, 0, ""},
+        {"RegDeleteKeyA", "Leaf", 0, 0, scratch_},
+        {"RegCloseKey", "", 0, 0, scratch_},      // the parent
+        {"RegCloseKey", "", 0, 0, Path("Leaf")},  // the key itself, closed after its deletion
+    };
+    if (mayBeLink) {
+      expected.insert(expected.begin() + 2,
+                      {"RegQueryValueExA", "SymbolicLinkValue", 0, 0, Path("Leaf")});
+    }
+    const auto& calls = memory()->Calls();
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].op, expected[i].op) << "call " << i;
+      EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
+      EXPECT_EQ(calls[i].access, expected[i].access) << "call " << i;
+      EXPECT_EQ(calls[i].options, expected[i].options) << "call " << i;
+      EXPECT_EQ(calls[i].target, expected[i].target) << "call " << i;
+    }
   }
-  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Leaf");
-  EXPECT_FALSE(KeyExists(store(), Path("Leaf")));
-  if (memory() == nullptr) {
-    return;
-  }
-  // The exact sequence is only observable on the in-memory store.
-  struct Expected {
-    const char* op;
-    std::string name;
-    AccessMask access;
-  };
-  const std::vector<Expected> expected = {
-      {"RegOpenKeyExA", Path("Leaf"), kKeyAllAccess},
-      {"RegQueryInfoKeyA", "", 0},
-      {"RegQueryValueExA", "SymbolicLinkValue", 0},  // a key without subkeys may be a link
-      {"RegOpenKeyExA", scratch_, kKeyAllAccess},
-      {"RegDeleteKeyA", "Leaf", 0},
-      {"RegCloseKey", "", 0},  // the parent
-      {"RegCloseKey", "", 0},  // the key itself, closed after its deletion
-  };
-  const auto& calls = memory()->Calls();
-  ASSERT_EQ(calls.size(), expected.size());
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].op, expected[i].op) << "call " << i;
-    EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
-    EXPECT_EQ(calls[i].access, expected[i].access) << "call " << i;
-  }
-  EXPECT_EQ(calls[0].options, kOptionOpenLink);
-  EXPECT_EQ(calls[3].options, 0U);
-  EXPECT_EQ(calls[5].target, scratch_);
-  EXPECT_EQ(calls[6].target, Path("Leaf"));
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {

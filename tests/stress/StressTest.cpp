@@ -159,10 +159,10 @@ TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) 
   // Every subkey of Big is still there, and none was so much as opened.
   KeyHandle key = 0;
   ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, big, 0, kKeyRead, key), 0);
-  std::uint32_t count = 0;
-  EXPECT_EQ(store().QueryInfoKey(key, count), 0);
+  KeyInfo info;
+  EXPECT_EQ(store().QueryInfoKey(key, info), 0);
   store().CloseKey(key);
-  EXPECT_EQ(count, static_cast<std::uint32_t>(kSubkeys));
+  EXPECT_EQ(info.subKeys, static_cast<std::uint32_t>(kSubkeys));
   if (memory() != nullptr) {
     for (const MemoryKeyStore::Call& call : memory()->Calls()) {
       EXPECT_EQ(call.name.find(big + "\\"), std::string::npos) << call.op << " " << call.name;

@@ -205,9 +205,9 @@ void RemoveTreeAt(reg::KeyStore& store, KeyHandle parent, const std::string& nam
   if (store.OpenKeyEx(parent, name, reg::kOptionOpenLink, reg::kKeyAllAccess, key) != 0) {
     return;
   }
-  std::uint32_t count = 0;
-  store.QueryInfoKey(key, count);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  reg::KeyInfo info;
+  store.QueryInfoKey(key, info);
+  for (std::uint32_t i = 0; i < info.subKeys; ++i) {
     char child[512];
     std::uint32_t length = sizeof(child);
     if (store.EnumKeyEx(key, 0, child, length) != 0) {
