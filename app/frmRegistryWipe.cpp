@@ -78,8 +78,7 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
   windowClass.hIconSm = LoadClassIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   // A system colour index + 1 stands for its brush.
-  windowClass.hbrBackground =
-      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // NOLINT(performance-no-int-to-ptr)
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kClassName;
   if (::RegisterClassExA(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     RaiseLastError(L"RegisterClassEx failure");
@@ -91,8 +90,7 @@ HWND frmRegistryWipe::CreateControl(HINSTANCE instance, const char* className, c
   const PixelRect pixels = ToPixels(rect, dpi);
   const std::string ansiText = ToAnsi(text);
   // A child window's menu handle is its control ID.
-  const auto controlId =
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));  // NOLINT(performance-no-int-to-ptr)
+  const auto controlId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
   const HWND control =
       ::CreateWindowExA(0, className, ansiText.c_str(), style, pixels.x, pixels.y, pixels.cx,
                         pixels.cy, window_.get(), controlId, instance, nullptr);
@@ -144,14 +142,12 @@ void frmRegistryWipe::FocusControl() noexcept {
 LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
-    const auto* create =
-        reinterpret_cast<const CREATESTRUCTA*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
     auto* form = static_cast<frmRegistryWipe*>(create->lpCreateParams);
     form->window_ = UniqueWindow(window);
     ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
-  auto* form = reinterpret_cast<frmRegistryWipe*>(  // NOLINT(performance-no-int-to-ptr)
-      ::GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* form = reinterpret_cast<frmRegistryWipe*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   if (form == nullptr) {
     return ::DefWindowProcA(window, message, wParam, lParam);
   }
@@ -169,7 +165,7 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
   switch (message) {
     case WM_COMMAND: {
       // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
-      const auto from = reinterpret_cast<HWND>(lParam);  // NOLINT(performance-no-int-to-ptr)
+      const auto from = reinterpret_cast<HWND>(lParam);
       if (HIWORD(wParam) == BN_CLICKED && from != nullptr && !pressed_) {
         if (from == btnWipe_) {
           pressed_ = true;
@@ -192,7 +188,7 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
     case WM_NEXTDLGCTL: {
       // Tab and Shift+Tab, as the dialog keys ask for them.
       const HWND next = lParam != 0
-                            ? reinterpret_cast<HWND>(wParam)  // NOLINT(performance-no-int-to-ptr)
+                            ? reinterpret_cast<HWND>(wParam)
                             : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
       if (next != nullptr) {
         ::SetFocus(next);

@@ -300,7 +300,7 @@ struct WindowSearch {
 };
 
 BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);  // NOLINT(performance-no-int-to-ptr)
+  auto* search = reinterpret_cast<WindowSearch*>(param);
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
   if (owner == search->processId && ::IsWindowVisible(window) != FALSE &&
@@ -319,8 +319,7 @@ HWND FindTopLevel(DWORD processId, const std::string& className) {
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
-  auto* children =
-      reinterpret_cast<std::vector<HWND>*>(param);  // NOLINT(performance-no-int-to-ptr)
+  auto* children = reinterpret_cast<std::vector<HWND>*>(param);
   children->push_back(child);
   return TRUE;
 }
@@ -557,8 +556,7 @@ class WiperTest : public ::testing::Test {
         reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
     if (setContext == nullptr ||
         // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-        setContext(reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-            static_cast<INT_PTR>(-4))) == FALSE) {
+        setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
       ::SetProcessDPIAware();
     }
     // The virtual display has no X window manager: Wine manages and decorates the windows

@@ -55,7 +55,6 @@ ResName Id(WORD id) { return ResName{id, {}}; }
 ResName Named(std::string text) { return ResName{0, std::move(text)}; }
 
 BOOL CALLBACK AddName(HMODULE /*module*/, LPCSTR /*type*/, LPSTR name, LONG_PTR param) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the enumeration hands back our pointer
   auto& out = *reinterpret_cast<std::vector<ResName>*>(param);
   if (IS_INTRESOURCE(name)) {
     out.push_back(Id(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name))));
@@ -67,7 +66,6 @@ BOOL CALLBACK AddName(HMODULE /*module*/, LPCSTR /*type*/, LPSTR name, LONG_PTR 
 
 BOOL CALLBACK AddLanguage(HMODULE /*module*/, LPCSTR /*type*/, LPCSTR /*name*/, WORD language,
                           LONG_PTR param) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the enumeration hands back our pointer
   reinterpret_cast<std::vector<WORD>*>(param)->push_back(language);
   return TRUE;
 }

@@ -22,7 +22,7 @@ using testing::ElementsAreArray;
 // Handles that the fake hands out; they only have to be told apart.
 template <typename Handle>
 Handle Fake(std::uintptr_t value) {
-  return reinterpret_cast<Handle>(value);  // NOLINT(performance-no-int-to-ptr)
+  return reinterpret_cast<Handle>(value);
 }
 
 const HWND kWindow = Fake<HWND>(0x10);
@@ -201,7 +201,6 @@ class Window {
   [[nodiscard]] HWND get() const { return window_; }
 
   [[nodiscard]] HICON Icon(WPARAM size) const {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the handle
     return reinterpret_cast<HICON>(::SendMessageA(window_, WM_GETICON, size, 0));
   }
 
