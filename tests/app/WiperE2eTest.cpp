@@ -1,738 +1,150 @@
-// End-to-end runs of the real TDXRegistryWipe.exe under Wine. The driver starts the program,
-// works its window from outside with real input (mouse clicks and keys through SendInput), reads
-// every message box that appears, presses its OK, and checks the registry of the same prefix.
+// End-to-end runs of the real TDXRegistryWipe.exe under Wine. The driver (e2e/) starts the
+// program, works its window from outside with real input (mouse clicks and keys through
+// SendInput), reads every message box that appears, presses its OK, and checks the registry of
+// the same prefix.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Layout.h"
+#include "e2e/DirectRegistry.h"
+#include "e2e/RealInput.h"
+#include "e2e/ScreenLines.h"
+#include "e2e/WaitFor.h"
+#include "e2e/WindowQuery.h"
+#include "e2e/WiperE2eFixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using namespace tdx::e2e;
 
-// Every wait polls with a bound; nothing waits blindly.
-constexpr auto kTimeout = 20s;
-constexpr auto kPoll = 10ms;
-
-constexpr const char* kWiped = "The Tandrel portion of the registry has been wiped.";
-constexpr const char* kNotWiped = "The Tandrel portion of the registry has NOT been wiped.";
-constexpr const char* kWarning =
-    "Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure you want "
-    "to proceed?";
-
-// The program's path in Wine's view of the file system: the build passes the host path.
-std::string AppPath() {
-  std::string path = TDX_APP_PATH;
-  if (!path.empty() && path.front() == '/') {
-    path = "Z:" + path;
-  }
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds timeout = kTimeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
-}
+using WiperTest = WiperE2eFixture;
 
 // ---------------------------------------------------------------------------------------------
-// The registry, read and written directly, independent of the program's own routines.
+// Wipe and Cancel, with the mouse and with the keyboard: each input and the one message it
+// ends with, or none when it presses nothing.
 
-class Key final {
- public:
-  explicit Key(HKEY key = nullptr) noexcept : key_(key) {}
-  Key(Key&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  Key& operator=(Key&&) = delete;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_ != nullptr) {
-      ::RegCloseKey(key_);
-    }
-  }
-  [[nodiscard]] HKEY get() const noexcept { return key_; }
+using Input = std::function<void(const Wiper&)>;
 
- private:
-  HKEY key_;
+Input Click(HWND Wiper::*button) {
+  return [button](const Wiper& wiper) { ClickCenter(wiper.*button); };
+}
+
+Input Keys(std::vector<WORD> keys) {
+  return [keys = std::move(keys)](const Wiper&) { PressKeys(keys); };
+}
+
+// Tab walks Wipe and Cancel only, Shift+Tab back; then the key presses the focused Cancel.
+Input TabToCancelThen(WORD key) {
+  return [key](const Wiper& wiper) {
+    PressKeys({VK_TAB});
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
+    PressKeys({VK_TAB});
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.wipe; }));
+    PressKeys({VK_SHIFT, VK_TAB});
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
+    PressKeys({key});
+  };
+}
+
+struct CommandCase {
+  const char* name;
+  bool settings;        // false: no settings root at all
+  Input give;           // given right after start, with the focus on Wipe
+  const char* message;  // null: the input presses nothing
 };
 
-Key OpenKey(const std::string& path) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return Key();
-  }
-  return Key(key);
-}
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
-bool KeyExists(const std::string& path) { return OpenKey(path).get() != nullptr; }
+class WiperCommandTest : public WiperTest, public ::testing::WithParamInterface<CommandCase> {};
 
-void AddKey(const std::string& path) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-            ERROR_SUCCESS)
-      << path;
-  const Key owned(key);
-}
-
-void AddString(const std::string& path, const std::string& name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-            ERROR_SUCCESS)
-      << path;
-  const Key owned(key);
-  ASSERT_EQ(
-      ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1)),
-      ERROR_SUCCESS);
-}
-
-// Adds a subkey beneath an existing key, through a handle of its own: the full path of a
-// subkey with a 255-byte name is longer than Wine's ANSI path conversion takes.
-void AddSubKey(const std::string& parent, const std::string& name) {
-  HKEY parentKey = nullptr;
-  ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, KEY_CREATE_SUB_KEY, &parentKey),
-            ERROR_SUCCESS);
-  const Key ownedParent(parentKey);
-  HKEY key = nullptr;
-  ASSERT_EQ(
-      ::RegCreateKeyExA(parentKey, name.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
-      ERROR_SUCCESS);
-  const Key owned(key);
-}
-
-bool SubKeyExists(const std::string& parent, const std::string& name) {
-  const Key parentKey = OpenKey(parent);
-  HKEY key = nullptr;
-  if (parentKey.get() == nullptr ||
-      ::RegOpenKeyExA(parentKey.get(), name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  const Key owned(key);
-  return true;
-}
-
-void DeleteTree(const std::string& path) { ::RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str()); }
-
-// Every key and value beneath path, as "key" and "key|value" entries with the value's data.
-using Snapshot = std::map<std::string, std::string>;
-
-void DumpInto(const std::string& path, Snapshot& out) {
-  const Key key = OpenKey(path);
-  if (key.get() == nullptr) {
-    return;
-  }
-  out[path] = "<key>";
-  for (DWORD index = 0;; ++index) {
-    char name[16384];
-    DWORD nameLength = sizeof name;
-    BYTE data[4096];
-    DWORD dataLength = sizeof data;
-    DWORD type = 0;
-    if (::RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type, data, &dataLength) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    out[path + "|" + std::string(name, nameLength)] =
-        std::to_string(type) + ":" + std::string(reinterpret_cast<const char*>(data), dataLength);
-  }
-  std::vector<std::string> subKeys;
-  for (DWORD index = 0;; ++index) {
-    char name[256];
-    DWORD nameLength = sizeof name;
-    if (::RegEnumKeyExA(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    subKeys.emplace_back(name, nameLength);
-  }
-  for (const std::string& subKey : subKeys) {
-    std::string child = path;
-    child += '\\';
-    child += subKey;
-    DumpInto(child, out);
-  }
-}
-
-Snapshot Dump(const std::string& path) {
-  Snapshot out;
-  DumpInto(path, out);
-  return out;
-}
-
-// Keys whose names begin like the settings root's, which the wipe must never touch.
-const std::vector<std::string> kSiblings = {"Software\\TandrelX", "Software\\Tandrel Tools",
-                                            "Software\\Tandre"};
-
-void ClearTestKeys() {
-  DeleteTree("Software\\Tandrel");
-  for (const std::string& sibling : kSiblings) {
-    DeleteTree(sibling);
-  }
-}
-
-void SeedSiblings() {
-  AddString("Software\\TandrelX", "Keep", "x");
-  AddString("Software\\Tandrel Tools\\Sub", "Keep", "tools");
-  AddString("Software\\Tandre", "", "default value");
-}
-
-void SeedSettingsTree() {
-  AddString("Software\\Tandrel", "Installed", "1");
-  AddString("Software\\Tandrel\\Shared", "DataPath", "C:\\Tandrel\\Data");
-  AddString("Software\\Tandrel\\Shared\\Paths", "Temp", "C:\\Temp");
-  AddString("Software\\Tandrel\\Shared\\Paths\\Deep\\Deeper\\Deepest", "Level", "5");
-  AddString("Software\\Tandrel\\Designer\\Recent", "File1", "a.tdx");
-  AddString("Software\\Tandrel\\Designer\\Recent", "File2", "b.tdx");
-  AddKey("Software\\Tandrel\\Empty");
-}
-
-Snapshot SiblingsSnapshot() {
-  Snapshot all;
-  for (const std::string& sibling : kSiblings) {
-    const Snapshot one = Dump(sibling);
-    all.insert(one.begin(), one.end());
-  }
-  return all;
-}
-
-// The names of the keys directly beneath Software: a wipe removes "Tandrel" and nothing else.
-std::set<std::string> SoftwareKeyNames() {
-  std::set<std::string> names;
-  const Key key = OpenKey("Software");
-  for (DWORD index = 0; key.get() != nullptr; ++index) {
-    char name[256];
-    DWORD nameLength = sizeof name;
-    if (::RegEnumKeyExA(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    names.emplace(name, nameLength);
-  }
-  return names;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The program's process: ended and waited for in every case, killed if a test gives up on it.
-
-class AppProcess final {
- public:
-  AppProcess() {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + AppPath() + "\"";
-    if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &startup, &info_) == FALSE) {
-      ADD_FAILURE() << "cannot start " << commandLine << ": " << ::GetLastError();
-      info_ = {};
-    }
-  }
-  AppProcess(const AppProcess&) = delete;
-  AppProcess& operator=(const AppProcess&) = delete;
-  AppProcess(AppProcess&&) = delete;
-  AppProcess& operator=(AppProcess&&) = delete;
-  ~AppProcess() {
-    if (info_.hProcess != nullptr) {
-      if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-        ::TerminateProcess(info_.hProcess, 99);
-        ::WaitForSingleObject(info_.hProcess, 10000);
-      }
-      ::CloseHandle(info_.hProcess);
-      ::CloseHandle(info_.hThread);
-    }
-  }
-
-  [[nodiscard]] bool Started() const noexcept { return info_.hProcess != nullptr; }
-  [[nodiscard]] DWORD Id() const noexcept { return info_.dwProcessId; }
-  [[nodiscard]] bool HasExited() const noexcept {
-    return info_.hProcess == nullptr || ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0;
-  }
-  [[nodiscard]] std::optional<DWORD> ExitCode() const noexcept {
-    DWORD code = 0;
-    if (!HasExited() || ::GetExitCodeProcess(info_.hProcess, &code) == FALSE) {
-      return std::nullopt;
-    }
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-};
-
-std::string ClassOf(HWND window) {
-  char name[256] = {};
-  const int length = ::GetClassNameA(window, name, sizeof name);
-  return {name, static_cast<std::size_t>(std::max(length, 0))};
-}
-
-std::string TextOf(HWND window) {
-  char text[1024] = {};
-  const int length = ::GetWindowTextA(window, text, sizeof text);
-  return {text, static_cast<std::size_t>(std::max(length, 0))};
-}
-
-struct WindowSearch {
-  DWORD processId;
-  const std::string* className;
-  HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && ::IsWindowVisible(window) != FALSE &&
-      ClassOf(window) == *search->className) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A visible top-level window of the process with the given class, if there is one.
-HWND FindTopLevel(DWORD processId, const std::string& className) {
-  WindowSearch search{processId, &className, nullptr};
-  ::EnumWindows(&MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
-  auto* children = reinterpret_cast<std::vector<HWND>*>(param);
-  children->push_back(child);
-  return TRUE;
-}
-
-std::vector<HWND> Children(HWND parent) {
-  std::vector<HWND> children;
-  ::EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Real input, as a person gives it.
-
-void Send(std::vector<INPUT> inputs) {
-  ASSERT_EQ(::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
-            inputs.size());
-}
-
-INPUT KeyInput(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
-
-// Presses the keys in order and lets them go in reverse order: {VK_MENU, 'W'} is Alt+W.
-void PressKeys(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> inputs;
-  for (const WORD key : keys) {
-    inputs.push_back(KeyInput(key, false));
-  }
-  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
-    inputs.push_back(KeyInput(*it, true));
-  }
-  Send(inputs);
-}
-
-// Moves the mouse there and, once the cursor has arrived, clicks the left button.
-void ClickAt(POINT point) {
-  const int width = ::GetSystemMetrics(SM_CXSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYSCREEN);
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dx = MulDiv(point.x, 65535, width - 1);
-  move.mi.dy = MulDiv(point.y, 65535, height - 1);
-  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  Send({move});
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        POINT cursor{};
-        return ::GetCursorPos(&cursor) != FALSE && cursor.x == point.x && cursor.y == point.y;
-      },
-      2s))
-      << "the cursor did not reach the click point";
-  INPUT down{};
-  down.type = INPUT_MOUSE;
-  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  INPUT up{};
-  up.type = INPUT_MOUSE;
-  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  Send({down, up});
-}
-
-void ClickCenter(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
-  ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-}
-
-void BringToFront(HWND window) {
-  ::SetForegroundWindow(window);
-  EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window; }))
-      << "window never came to the foreground";
-}
-
-HWND FocusOf(HWND window) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  if (::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) == FALSE) {
-    return nullptr;
-  }
-  return info.hwndFocus;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The program's window and its message boxes.
-
-struct Wiper {
-  HWND window = nullptr;
-  HWND wipe = nullptr;
-  HWND cancel = nullptr;
-  HWND label = nullptr;
-};
-
-Wiper WaitForWiper(const AppProcess& app) {
-  Wiper wiper;
-  const bool shown = WaitFor([&] {
-    wiper.window = FindTopLevel(app.Id(), "frmRegistryWipe");
-    return wiper.window != nullptr || app.HasExited();
-  });
-  if (!shown || wiper.window == nullptr) {
-    ADD_FAILURE() << "the wiper window never appeared";
-    return {};
-  }
-  for (const HWND child : Children(wiper.window)) {
-    const std::string text = TextOf(child);
-    if (text == "&Wipe") {
-      wiper.wipe = child;
-    } else if (text == "&Cancel") {
-      wiper.cancel = child;
-    } else if (ClassOf(child) == "Static") {
-      wiper.label = child;
-    }
-  }
-  EXPECT_NE(wiper.wipe, nullptr);
-  EXPECT_NE(wiper.cancel, nullptr);
-  EXPECT_NE(wiper.label, nullptr);
-  // Ready for input once the focus has reached Wipe.
-  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.wipe; }))
-      << "the focus never reached Wipe";
-  BringToFront(wiper.window);
-  return wiper;
-}
-
-struct MessageBoxSeen {
-  std::string title;
-  std::string text;
-  std::vector<std::string> buttons;
-  bool icon = false;
-};
-
-MessageBoxSeen ReadMessageBox(HWND box, HWND& ok) {
-  MessageBoxSeen seen;
-  seen.title = TextOf(box);
-  for (const HWND child : Children(box)) {
-    if (::IsWindowVisible(child) == FALSE) {
-      continue;
-    }
-    const std::string className = ClassOf(child);
-    const auto style = static_cast<DWORD>(::GetWindowLongA(child, GWL_STYLE));
-    if (className == "Button") {
-      seen.buttons.push_back(TextOf(child));
-      ok = child;
-    } else if (className == "Static") {
-      // Wine keeps an empty icon static in every box; only one that holds an icon counts.
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        seen.icon = seen.icon || ::SendMessageA(child, STM_GETICON, 0, 0) != 0;
-      } else if (!TextOf(child).empty()) {
-        seen.text += TextOf(child);
-      }
-    }
-  }
-  return seen;
-}
-
-struct RunResult {
-  std::vector<MessageBoxSeen> boxes;
-  std::optional<DWORD> exitCode;
-};
-
-// Answers every message box with a click on its OK until the program ends, and reports them.
-RunResult FinishRun(const AppProcess& app) {
-  RunResult result;
-  std::map<HWND, Clock::time_point> answered;  // each box and when its OK was last clicked
-  const bool ended = WaitFor([&] {
-    if (app.HasExited()) {
-      return true;
-    }
-    const HWND box = FindTopLevel(app.Id(), "#32770");
-    if (box == nullptr) {
-      return false;
-    }
-    auto [it, isNew] = answered.try_emplace(box, Clock::time_point{});
-    HWND ok = nullptr;
-    const MessageBoxSeen seen = ReadMessageBox(box, ok);
-    if (isNew) {
-      result.boxes.push_back(seen);
-    }
-    // Clicked once the box is ready for input (its button has the focus); clicked again only if
-    // a click got lost and the box is still up a while later.
-    if (ok != nullptr && FocusOf(box) == ok && Clock::now() - it->second > 2s) {
-      if (!isNew) {
-        std::printf("clicking OK again\n");
-      }
-      it->second = Clock::now();
-      BringToFront(box);
-      ClickCenter(ok);
-    }
-    return false;
-  });
-  EXPECT_TRUE(ended) << "the program did not end";
-  result.exitCode = app.ExitCode();
-  return result;
-}
-
-void ExpectOnlyMessage(const RunResult& run, const std::string& text) {
-  ASSERT_EQ(run.boxes.size(), 1U) << "expected exactly one message box";
-  const MessageBoxSeen& box = run.boxes.front();
-  EXPECT_EQ(box.title, "TDXRegistryWipe");
-  EXPECT_EQ(box.text, text);
-  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
-  EXPECT_FALSE(box.icon);
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
-}
-
-void ExpectSilentEnd(const RunResult& run) {
-  EXPECT_TRUE(run.boxes.empty()) << "unexpected message: " << run.boxes.front().text;
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
-}
-
-// Proves that earlier input was handled and pressed nothing: Tab still moves the focus, and no
-// message box has appeared.
-void ExpectStillWaiting(const AppProcess& app, const Wiper& wiper) {
-  PressKeys({VK_TAB});
-  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel || app.HasExited(); }));
-  EXPECT_FALSE(app.HasExited());
-  EXPECT_EQ(FindTopLevel(app.Id(), "#32770"), nullptr);
-  EXPECT_EQ(FocusOf(wiper.window), wiper.cancel);
-}
-
-void CloseFromSystemMenu(const Wiper& wiper) {
-  ::PostMessageA(wiper.window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-class WiperTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    // Measure the program's windows in its own pixels, whatever DPI it runs at.
-    using SetContext = BOOL(WINAPI*)(HANDLE);
-    const HMODULE user32 = ::GetModuleHandleA("user32.dll");
-    const auto setContext = reinterpret_cast<SetContext>(
-        reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-    if (setContext == nullptr ||
-        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-        setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
-      ::SetProcessDPIAware();
-    }
-    // The virtual display has no X window manager: Wine manages and decorates the windows
-    // itself, as Windows does, instead of waiting for a window manager that never answers.
-    HKEY key = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE,
-                          nullptr, &key, nullptr) == ERROR_SUCCESS) {
-      ::RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-      ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-      ::RegCloseKey(key);
-    }
-  }
-  void SetUp() override { ClearTestKeys(); }
-  void TearDown() override { ClearTestKeys(); }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Wipe and Cancel with the mouse.
-
-TEST_F(WiperTest, WipeWithoutSettingsRootReportsWipedAndChangesNothing) {
+TEST_P(WiperCommandTest, DoesWhatTheInputPressesAndTouchesNothingElse) {
+  const CommandCase& c = GetParam();
   SeedSiblings();
+  if (c.settings) {
+    SeedSettingsTree();
+    ASSERT_GT(Dump(kSettingsRoot).size(), 10U);
+  }
+  const Snapshot before = Dump(kSettingsRoot);
   const Snapshot siblings = SiblingsSnapshot();
-  const AppProcess app;
-  ASSERT_TRUE(app.Started());
-  const Wiper wiper = WaitForWiper(app);
+  std::set<std::string> names = SubKeyNames("Software");
+  const Wiper& wiper = StartWiper();
+  ASSERT_TRUE(App().Started());
   ASSERT_NE(wiper.wipe, nullptr);
-
-  ClickCenter(wiper.wipe);
-
-  ExpectOnlyMessage(FinishRun(app), kWiped);
-  EXPECT_FALSE(KeyExists("Software\\Tandrel"));
-  EXPECT_EQ(SiblingsSnapshot(), siblings);
-}
-
-TEST_F(WiperTest, WipeRemovesTheWholeTreeAndLeavesSimilarlyNamedKeys) {
-  SeedSiblings();
-  SeedSettingsTree();
-  const Snapshot siblings = SiblingsSnapshot();
-  std::set<std::string> names = SoftwareKeyNames();
-  ASSERT_GT(Dump("Software\\Tandrel").size(), 10U);
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
-  ASSERT_NE(wiper.wipe, nullptr);
-
-  ClickCenter(wiper.wipe);
-
-  ExpectOnlyMessage(FinishRun(app), kWiped);
-  EXPECT_FALSE(KeyExists("Software\\Tandrel"));
-  EXPECT_EQ(SiblingsSnapshot(), siblings);
-  names.erase("Tandrel");
-  EXPECT_EQ(SoftwareKeyNames(), names);
-}
-
-TEST_F(WiperTest, CancelReportsNotWipedAndTouchesNothing) {
-  SeedSiblings();
-  SeedSettingsTree();
-  const Snapshot before = Dump("Software\\Tandrel");
-  const Snapshot siblings = SiblingsSnapshot();
-  const std::set<std::string> names = SoftwareKeyNames();
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
   ASSERT_NE(wiper.cancel, nullptr);
+  ASSERT_EQ(FocusOf(wiper.window), wiper.wipe);
 
-  ClickCenter(wiper.cancel);
+  c.give(wiper);
 
-  ExpectOnlyMessage(FinishRun(app), kNotWiped);
-  EXPECT_EQ(Dump("Software\\Tandrel"), before);
+  if (c.message == nullptr) {
+    ExpectStillWaiting();
+    CloseFromSystemMenu();
+    ExpectSilentExit();
+  } else {
+    ExpectOnlyMessageThenExit(c.message);
+  }
+  const bool wiped = c.message != nullptr && std::string(c.message) == kWiped;
+  EXPECT_EQ(KeyExists(kSettingsRoot), !wiped);
+  if (wiped) {
+    // A wipe removes "Tandrel" beneath Software and nothing else.
+    names.erase("Tandrel");
+  } else {
+    EXPECT_EQ(Dump(kSettingsRoot), before);
+  }
   EXPECT_EQ(SiblingsSnapshot(), siblings);
-  EXPECT_EQ(SoftwareKeyNames(), names);
+  EXPECT_EQ(SubKeyNames("Software"), names);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterStart, WiperCommandTest,
+    ::testing::Values(CommandCase{"ClickWipeWithoutSettingsRoot", false, Click(&Wiper::wipe),
+                                  kWiped},
+                      CommandCase{"ClickWipe", true, Click(&Wiper::wipe), kWiped},
+                      CommandCase{"ClickCancel", true, Click(&Wiper::cancel), kNotWiped},
+                      CommandCase{"Enter", true, Keys({VK_RETURN}), kWiped},
+                      CommandCase{"Space", true, Keys({VK_SPACE}), kWiped},
+                      CommandCase{"AltW", true, Keys({VK_MENU, 'W'}), kWiped},
+                      CommandCase{"AltC", true, Keys({VK_MENU, 'C'}), kNotWiped},
+                      CommandCase{"Escape", true, Keys({VK_ESCAPE}), nullptr},
+                      // An access key without Alt presses nothing: typing is no command here.
+                      CommandCase{"PlainW", true, Keys({'W'}), nullptr},
+                      CommandCase{"PlainC", true, Keys({'C'}), nullptr},
+                      CommandCase{"TabToCancelEnter", true, TabToCancelThen(VK_RETURN), kNotWiped},
+                      CommandCase{"TabToCancelSpace", true, TabToCancelThen(VK_SPACE), kNotWiped}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(WiperTest, RefusedDeletionShowsOnlyTheErrorAndKeepsWhatWasNotReached) {
   // A subkey name of 255 bytes does not fit the 255-byte enumeration buffer with its terminator.
   const std::string longName = "Z" + std::string(254, 'z');
+  const std::string root = kSettingsRoot;
   SeedSiblings();
-  AddString("Software\\Tandrel\\A\\B", "Value", "gone first");
-  AddSubKey("Software\\Tandrel", longName);
-  ASSERT_TRUE(SubKeyExists("Software\\Tandrel", longName));
+  AddString(root + "\\A\\B", "Value", "gone first");
+  AddSubKey(root, longName);
+  ASSERT_TRUE(SubKeyExists(root, longName));
   const Snapshot siblings = SiblingsSnapshot();
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
+  const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.wipe, nullptr);
 
   ClickCenter(wiper.wipe);
 
-  ExpectOnlyMessage(FinishRun(app), "Error(234) in TDXRegistryWipe: RegDeleteKey failure");
+  ExpectOnlyMessageThenExit("Error(234) in TDXRegistryWipe: RegDeleteKey failure");
   // What was deleted before the failure stays deleted; nothing is tried again.
-  EXPECT_FALSE(KeyExists("Software\\Tandrel\\A"));
-  EXPECT_TRUE(SubKeyExists("Software\\Tandrel", longName));
+  EXPECT_FALSE(KeyExists(root + "\\A"));
+  EXPECT_TRUE(SubKeyExists(root, longName));
   EXPECT_EQ(SiblingsSnapshot(), siblings);
 }
-
-// ---------------------------------------------------------------------------------------------
-// The keyboard right after start, with the focus on Wipe.
-
-struct KeyCase {
-  const char* name;
-  std::vector<WORD> keys;
-  const char* message;  // null: the key presses nothing
-};
-
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
-
-class WiperKeyTest : public WiperTest, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(WiperKeyTest, PressesWhatTheKeyNames) {
-  const KeyCase& c = GetParam();
-  SeedSiblings();
-  SeedSettingsTree();
-  const Snapshot before = Dump("Software\\Tandrel");
-  const Snapshot siblings = SiblingsSnapshot();
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
-  ASSERT_NE(wiper.wipe, nullptr);
-
-  std::vector<INPUT> inputs;
-  for (const WORD key : c.keys) {
-    inputs.push_back(KeyInput(key, false));
-  }
-  for (auto it = c.keys.rbegin(); it != c.keys.rend(); ++it) {
-    inputs.push_back(KeyInput(*it, true));
-  }
-  Send(inputs);
-
-  if (c.message == nullptr) {
-    ExpectStillWaiting(app, wiper);
-    CloseFromSystemMenu(wiper);
-    ExpectSilentEnd(FinishRun(app));
-    EXPECT_EQ(Dump("Software\\Tandrel"), before);
-  } else {
-    ExpectOnlyMessage(FinishRun(app), c.message);
-    EXPECT_EQ(KeyExists("Software\\Tandrel"), std::string(c.message) == kNotWiped);
-    if (std::string(c.message) == kNotWiped) {
-      EXPECT_EQ(Dump("Software\\Tandrel"), before);
-    }
-  }
-  EXPECT_EQ(SiblingsSnapshot(), siblings);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    AfterStart, WiperKeyTest,
-    ::testing::Values(KeyCase{"Enter", {VK_RETURN}, kWiped}, KeyCase{"Space", {VK_SPACE}, kWiped},
-                      KeyCase{"AltW", {VK_MENU, 'W'}, kWiped},
-                      KeyCase{"AltC", {VK_MENU, 'C'}, kNotWiped},
-                      KeyCase{"Escape", {VK_ESCAPE}, nullptr},
-                      // An access key without Alt presses nothing: typing is no command here.
-                      KeyCase{"PlainW", {'W'}, nullptr}, KeyCase{"PlainC", {'C'}, nullptr}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
-
-class WiperTabTest : public WiperTest, public ::testing::WithParamInterface<WORD> {};
-
-TEST_P(WiperTabTest, TabWalksWipeAndCancelOnlyAndTheKeyPressesTheFocusedButton) {
-  SeedSettingsTree();
-  const Snapshot before = Dump("Software\\Tandrel");
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
-  ASSERT_NE(wiper.wipe, nullptr);
-  ASSERT_EQ(FocusOf(wiper.window), wiper.wipe);
-
-  PressKeys({VK_TAB});
-  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
-  PressKeys({VK_TAB});
-  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.wipe; }));
-  PressKeys({VK_SHIFT, VK_TAB});
-  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
-
-  PressKeys({GetParam()});
-
-  ExpectOnlyMessage(FinishRun(app), kNotWiped);
-  EXPECT_EQ(Dump("Software\\Tandrel"), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(OnCancel, WiperTabTest, ::testing::Values(VK_RETURN, VK_SPACE),
-                         [](const ::testing::TestParamInfo<WORD>& param) {
-                           return std::string(param.param == VK_RETURN ? "Enter" : "Space");
-                         });
 
 // ---------------------------------------------------------------------------------------------
 // Closing from the title bar runs no command.
@@ -758,11 +170,10 @@ std::optional<POINT> CloseBoxPoint(HWND window) {
 TEST_P(WiperCloseTest, EndsWithoutAWordAndTouchesNothing) {
   SeedSiblings();
   SeedSettingsTree();
-  const Snapshot before = Dump("Software\\Tandrel");
+  const Snapshot before = Dump(kSettingsRoot);
   const Snapshot siblings = SiblingsSnapshot();
-  const std::set<std::string> names = SoftwareKeyNames();
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
+  const std::set<std::string> names = SubKeyNames("Software");
+  const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.window, nullptr);
 
   switch (GetParam()) {
@@ -776,14 +187,14 @@ TEST_P(WiperCloseTest, EndsWithoutAWordAndTouchesNothing) {
       PressKeys({VK_MENU, VK_F4});
       break;
     case CloseBy::SystemMenu:
-      CloseFromSystemMenu(wiper);
+      CloseFromSystemMenu();
       break;
   }
 
-  ExpectSilentEnd(FinishRun(app));
-  EXPECT_EQ(Dump("Software\\Tandrel"), before);
+  ExpectSilentExit();
+  EXPECT_EQ(Dump(kSettingsRoot), before);
   EXPECT_EQ(SiblingsSnapshot(), siblings);
-  EXPECT_EQ(SoftwareKeyNames(), names);
+  EXPECT_EQ(SubKeyNames("Software"), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(TitleBar, WiperCloseTest,
@@ -804,13 +215,12 @@ INSTANTIATE_TEST_SUITE_P(TitleBar, WiperCloseTest,
 // The window as it is shown: caption, frame, icons, and the layout at several DPI settings.
 
 TEST_F(WiperTest, ShowsItsVersionedCaptionFrameAndIcons) {
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
+  const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.window, nullptr);
 
   EXPECT_EQ(TextOf(wiper.window), std::string("Tandrel Registry Wiper v") + TDX_EXPECTED_VERSION);
 
-  const auto style = static_cast<DWORD>(::GetWindowLongA(wiper.window, GWL_STYLE));
+  const DWORD style = StyleOf(wiper.window);
   const auto exStyle = static_cast<DWORD>(::GetWindowLongA(wiper.window, GWL_EXSTYLE));
   EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
   EXPECT_NE(style & WS_SYSMENU, 0U);
@@ -821,20 +231,20 @@ TEST_F(WiperTest, ShowsItsVersionedCaptionFrameAndIcons) {
 
   EXPECT_EQ(TextOf(wiper.label), kWarning);
   for (const HWND button : {wiper.wipe, wiper.cancel}) {
-    const auto buttonStyle = static_cast<DWORD>(::GetWindowLongA(button, GWL_STYLE));
+    const DWORD buttonStyle = StyleOf(button);
     EXPECT_EQ(buttonStyle & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << TextOf(button);
     EXPECT_NE(buttonStyle & WS_TABSTOP, 0U);
     EXPECT_NE(::GetDlgCtrlID(button), IDOK);
     EXPECT_NE(::GetDlgCtrlID(button), IDCANCEL);
   }
-  const auto labelStyle = static_cast<DWORD>(::GetWindowLongA(wiper.label, GWL_STYLE));
+  const DWORD labelStyle = StyleOf(wiper.label);
   EXPECT_EQ(labelStyle & SS_TYPEMASK, static_cast<DWORD>(SS_LEFT));
   EXPECT_EQ(labelStyle & (WS_TABSTOP | WS_BORDER | SS_SUNKEN), 0U);
   // The window's icons are checked inside a process of their own (window_icon_tests): Wine
   // answers WM_GETICON and the class icon with 0 to any other process.
 
-  CloseFromSystemMenu(wiper);
-  ExpectSilentEnd(FinishRun(app));
+  CloseFromSystemMenu();
+  ExpectSilentExit();
 }
 
 struct DpiCase {
@@ -894,105 +304,9 @@ std::string Describe(const RECT& r) {
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-// Rows [top, bottom) of a control's client area that hold ink: one band for each line of text.
-struct InkBand {
-  int top;
-  int bottom;
-};
-
-// A screen capture of one control's client area, as 32-bit pixels.
-std::vector<std::uint32_t> CaptureClient(HWND control, int& width, int& height) {
-  RECT rect{};
-  ::GetClientRect(control, &rect);
-  ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-  width = rect.right - rect.left;
-  height = rect.bottom - rect.top;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
-                                    static_cast<std::size_t>(height));
-  const tdx::app::ScreenDc screen;
-  const HDC memory = ::CreateCompatibleDC(screen.get());
-  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen.get(), width, height);
-  const HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
-  ::SelectObject(memory, old);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  return pixels;
-}
-
-std::vector<InkBand> InkBands(HWND control) {
-  int width = 0;
-  int height = 0;
-  const std::vector<std::uint32_t> pixels = CaptureClient(control, width, height);
-  // The background is the colour most pixels have.
-  std::map<std::uint32_t, int> counts;
-  for (const std::uint32_t pixel : pixels) {
-    ++counts[pixel];
-  }
-  if (counts.empty()) {
-    return {};
-  }
-  const std::uint32_t background =
-      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-      })->first;
-  std::vector<InkBand> bands;
-  for (int y = 0; y < height; ++y) {
-    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
-    const bool ink =
-        std::any_of(row, row + width, [&](std::uint32_t p) { return p != background; });
-    if (!ink) {
-      continue;
-    }
-    if (!bands.empty() && bands.back().bottom == y) {
-      bands.back().bottom = y + 1;
-    } else {
-      bands.push_back({y, y + 1});
-    }
-  }
-  return bands;
-}
-
-// The warning measured with the program's own font at a DPI, wrapped as a left-aligned label
-// wraps it.
-struct WarningMeasure {
-  std::string face;
-  LONG lineHeight = 0;
-  LONG lines = 0;
-  RECT needed{};
-};
-
-WarningMeasure MeasureWarning(int dpi, LONG width) {
-  WarningMeasure measure;
-  const tdx::app::UniqueFont font = tdx::app::CreateControlFont(dpi);
-  const tdx::app::ScreenDc screen;
-  const HGDIOBJ old = ::SelectObject(screen.get(), font.get());
-  char face[LF_FACESIZE] = {};
-  ::GetTextFaceA(screen.get(), LF_FACESIZE, face);
-  measure.face = face;
-  TEXTMETRICA metrics{};
-  ::GetTextMetricsA(screen.get(), &metrics);
-  measure.lineHeight = metrics.tmHeight;
-  measure.needed = RECT{0, 0, width, 0};
-  ::DrawTextA(screen.get(), kWarning, -1, &measure.needed,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT);
-  ::SelectObject(screen.get(), old);
-  measure.lines = metrics.tmHeight > 0 ? measure.needed.bottom / metrics.tmHeight : 0;
-  return measure;
-}
-
 TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
   const DpiCase& c = GetParam();
-  const AppProcess app;
-  const Wiper wiper = WaitForWiper(app);
+  const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.label, nullptr);
 
   RECT client{};
@@ -1022,7 +336,7 @@ TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
   // Where this process sees the same DPI, the program's font and the window system's own
   // wrapping tell how many lines the warning needs: all of them must be on the screen.
   if (tdx::app::ScreenDpi().y == c.dpi) {
-    const WarningMeasure measure = MeasureWarning(c.dpi, labelClient.right);
+    const TextMeasure measure = MeasureText(kWarning, c.dpi, labelClient.right);
     std::printf("%d DPI: face \"%s\" %ld px high: %ld lines need %ldx%ld px\n", c.dpi,
                 measure.face.c_str(), measure.lineHeight, measure.lines, measure.needed.right,
                 measure.needed.bottom);
@@ -1032,8 +346,8 @@ TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
     EXPECT_EQ(static_cast<LONG>(lines.size()), measure.lines);
   }
 
-  CloseFromSystemMenu(wiper);
-  ExpectSilentEnd(FinishRun(app));
+  CloseFromSystemMenu();
+  ExpectSilentExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

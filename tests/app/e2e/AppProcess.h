@@ -1,0 +1,35 @@
+#pragma once
+// The program under test, TDXRegistryWipe.exe, as a process of the same Wine prefix: ended and
+// waited for in every case, killed if a test gives up on it.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace tdx::e2e {
+
+// The program's path in Wine's view of the file system: the build passes the host path.
+std::string AppPath();
+
+class AppProcess final {
+ public:
+  // Starts the program; a test failure when it cannot be started.
+  AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+  AppProcess(AppProcess&&) = delete;
+  AppProcess& operator=(AppProcess&&) = delete;
+  ~AppProcess();
+
+  [[nodiscard]] bool Started() const noexcept { return info_.hProcess != nullptr; }
+  [[nodiscard]] DWORD Id() const noexcept { return info_.dwProcessId; }
+  [[nodiscard]] bool HasExited() const noexcept;
+  // The exit code once the process has ended.
+  [[nodiscard]] std::optional<DWORD> ExitCode() const noexcept;
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+}  // namespace tdx::e2e

@@ -1,0 +1,145 @@
+#include "WiperE2eFixture.h"
+
+#include "RealInput.h"
+#include "WaitFor.h"
+#include "WindowQuery.h"
+
+namespace tdx::e2e {
+namespace {
+
+void ClearTestKeys() {
+  DeleteTree(kSettingsRoot);
+  for (const std::string& sibling : Siblings()) {
+    DeleteTree(sibling);
+  }
+}
+
+Wiper WaitForWiper(const AppProcess& app) {
+  Wiper wiper;
+  const bool shown = WaitFor([&] {
+    wiper.window = FindTopLevel(app.Id(), "frmRegistryWipe");
+    return wiper.window != nullptr || app.HasExited();
+  });
+  if (!shown || wiper.window == nullptr) {
+    ADD_FAILURE() << "the wiper window never appeared";
+    return {};
+  }
+  for (const HWND child : Children(wiper.window)) {
+    const std::string text = TextOf(child);
+    if (text == "&Wipe") {
+      wiper.wipe = child;
+    } else if (text == "&Cancel") {
+      wiper.cancel = child;
+    } else if (ClassOf(child) == "Static") {
+      wiper.label = child;
+    }
+  }
+  EXPECT_NE(wiper.wipe, nullptr);
+  EXPECT_NE(wiper.cancel, nullptr);
+  EXPECT_NE(wiper.label, nullptr);
+  // Ready for input once the focus has reached Wipe.
+  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.wipe; }))
+      << "the focus never reached Wipe";
+  BringToFront(wiper.window);
+  return wiper;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Siblings() {
+  static const std::vector<std::string> siblings = {"Software\\TandrelX", "Software\\Tandrel Tools",
+                                                    "Software\\Tandre"};
+  return siblings;
+}
+
+void SeedSiblings() {
+  AddString("Software\\TandrelX", "Keep", "x");
+  AddString("Software\\Tandrel Tools\\Sub", "Keep", "tools");
+  AddString("Software\\Tandre", "", "default value");
+}
+
+Snapshot SiblingsSnapshot() {
+  Snapshot all;
+  for (const std::string& sibling : Siblings()) {
+    const Snapshot one = Dump(sibling);
+    all.insert(one.begin(), one.end());
+  }
+  return all;
+}
+
+void SeedSettingsTree() {
+  const std::string root = kSettingsRoot;
+  AddString(root, "Installed", "1");
+  AddString(root + "\\Shared", "DataPath", "C:\\Tandrel\\Data");
+  AddString(root + "\\Shared\\Paths", "Temp", "C:\\Temp");
+  AddString(root + "\\Shared\\Paths\\Deep\\Deeper\\Deepest", "Level", "5");
+  AddString(root + "\\Designer\\Recent", "File1", "a.tdx");
+  AddString(root + "\\Designer\\Recent", "File2", "b.tdx");
+  AddKey(root + "\\Empty");
+}
+
+void WiperE2eFixture::SetUpTestSuite() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  const HMODULE user32 = ::GetModuleHandleA("user32.dll");
+  const auto setContext = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (setContext == nullptr ||
+      // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+      setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
+    ::SetProcessDPIAware();
+  }
+  HKEY key = nullptr;
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    const Key owned(key);
+    ::RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  }
+}
+
+void WiperE2eFixture::SetUp() { ClearTestKeys(); }
+
+void WiperE2eFixture::TearDown() {
+  app_.reset();  // a program still running is ended before its keys go
+  ClearTestKeys();
+}
+
+const Wiper& WiperE2eFixture::StartWiper() {
+  app_.emplace();
+  wiper_ = WaitForWiper(*app_);
+  return wiper_;
+}
+
+RunResult WiperE2eFixture::FinishRun() { return e2e::FinishRun(App()); }
+
+void WiperE2eFixture::ExpectOnlyMessageThenExit(const std::string& text) {
+  const RunResult run = FinishRun();
+  ASSERT_EQ(run.boxes.size(), 1U) << "expected exactly one message box";
+  const MessageBoxSeen& box = run.boxes.front();
+  EXPECT_EQ(box.title, "TDXRegistryWipe");
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(box.icon);
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+}
+
+void WiperE2eFixture::ExpectSilentExit() {
+  const RunResult run = FinishRun();
+  EXPECT_TRUE(run.boxes.empty()) << "unexpected message: " << run.boxes.front().text;
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+}
+
+void WiperE2eFixture::ExpectStillWaiting() {
+  const AppProcess& app = App();
+  PressKeys({VK_TAB});
+  EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper_.window) == wiper_.cancel || app.HasExited(); }));
+  EXPECT_FALSE(app.HasExited());
+  EXPECT_EQ(FindTopLevel(app.Id(), "#32770"), nullptr);
+  EXPECT_EQ(FocusOf(wiper_.window), wiper_.cancel);
+}
+
+void WiperE2eFixture::CloseFromSystemMenu() const {
+  ::PostMessageA(wiper_.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+}  // namespace tdx::e2e

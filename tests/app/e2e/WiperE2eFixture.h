@@ -1,0 +1,74 @@
+#pragma once
+// The fixture of the end-to-end tests: starts the real TDXRegistryWipe.exe in the test's Wine
+// prefix, waits for its window, and checks the message box it ends with. Each test begins and
+// ends without the settings root and its look-alike siblings.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppProcess.h"
+#include "DirectRegistry.h"
+#include "MessageBoxes.h"
+
+namespace tdx::e2e {
+
+inline constexpr const char* kSettingsRoot = "Software\\Tandrel";
+
+inline constexpr const char* kWiped = "The Tandrel portion of the registry has been wiped.";
+inline constexpr const char* kNotWiped = "The Tandrel portion of the registry has NOT been wiped.";
+inline constexpr const char* kWarning =
+    "Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure you want "
+    "to proceed?";
+
+// Keys whose names begin like the settings root's, which the wipe must never touch.
+const std::vector<std::string>& Siblings();
+void SeedSiblings();
+Snapshot SiblingsSnapshot();
+// A nested tree of keys and values under the settings root, an empty key among them.
+void SeedSettingsTree();
+
+// The wiper window and its controls, found by their texts and classes.
+struct Wiper {
+  HWND window = nullptr;
+  HWND wipe = nullptr;
+  HWND cancel = nullptr;
+  HWND label = nullptr;
+};
+
+class WiperE2eFixture : public ::testing::Test {
+ protected:
+  // This process measures the program's windows in its own pixels, whatever the DPI, and Wine
+  // manages and decorates the windows itself: the virtual display has no window manager.
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program and waits until its window is in front with the focus on Wipe. A window
+  // that never appears fails the test and leaves the handles null.
+  const Wiper& StartWiper();
+  // The program's process, once StartWiper has started it.
+  [[nodiscard]] const AppProcess& App() const { return app_.value(); }
+
+  // Answers every message box with its OK until the program ends.
+  RunResult FinishRun();
+  // The program shows exactly one box, "TDXRegistryWipe" with text, only OK and no icon, and
+  // then ends with 0.
+  void ExpectOnlyMessageThenExit(const std::string& text);
+  // The program ends with 0 and shows no message box.
+  void ExpectSilentExit();
+  // Earlier input pressed nothing: Tab still moves the focus to Cancel, and no box is up.
+  void ExpectStillWaiting();
+  // Chooses Close from the window's system menu, as the title bar does.
+  void CloseFromSystemMenu() const;
+
+ private:
+  std::optional<AppProcess> app_;
+  Wiper wiper_;
+};
+
+}  // namespace tdx::e2e
