@@ -7,6 +7,7 @@
 #include "AppVersion.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
 

@@ -1,6 +1,7 @@
 #include "registry/LibRegistryTDX.h"
 
 #include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 
