@@ -7,6 +7,8 @@
 #include "AppVersion.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
+#include "registry/LibRegistryTDX.h"
+#include "registry/SystemRegistry.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
 
@@ -110,8 +112,8 @@ void frmRegistryWipe::Form_Load() {
 void frmRegistryWipe::btnWipe_Click() {
   std::wstring message;
   try {
-    tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser, L"Software",
-                            L"Tandrel");
+    tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
+                            tdx::reg::kSettingsParentPath, tdx::reg::kSettingsKeyName);
     message = kWipedMessage;
   } catch (const RaisedError& error) {
     message = FormatErrorMessage(error);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,11 +26,15 @@
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/WindowsKeyStore.h"
+#include "support/RegistryTrees.h"
 
 namespace {
 
+using tdx::test::BuildBushyTree;
+using tdx::test::Check;
+using tdx::test::CreateWithValue;
+
 constexpr const char* kRootPath = "Software\\Tandrel";
-constexpr int kFanOut = 10;
 
 double Seconds() {
   static const double frequency = [] {
@@ -40,47 +45,6 @@ double Seconds() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) / frequency;
-}
-
-void Check(LONG status, const char* what) {
-  if (status != ERROR_SUCCESS) {
-    std::fprintf(stderr, "%s failed with status %ld\n", what, status);
-    std::exit(2);
-  }
-}
-
-// Creates name under parent, gives it one string value and returns it open.
-HKEY CreateWithValue(HKEY parent, const char* name) {
-  HKEY key = nullptr;
-  Check(RegCreateKeyExA(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        "RegCreateKeyExA");
-  static const char kData[] = "some setting";
-  Check(
-      RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>(kData), sizeof(kData)),
-      "RegSetValueExA");
-  return key;
-}
-
-// A tree of `keys` keys, the root included, each key with up to ten children, filled level by
-// level; names are "k0" to "k9".
-void BuildBushy(int keys) {
-  std::vector<HKEY> parents(static_cast<std::size_t>(keys / kFanOut + 1), nullptr);
-  parents[0] = CreateWithValue(HKEY_CURRENT_USER, kRootPath);
-  for (int i = 1; i < keys; ++i) {
-    const auto parent = static_cast<std::size_t>((i - 1) / kFanOut);
-    const char name[] = {'k', static_cast<char>('0' + (i - 1) % kFanOut), '\0'};
-    HKEY key = CreateWithValue(parents[parent], name);
-    if (static_cast<std::size_t>(i) < parents.size()) {
-      parents[static_cast<std::size_t>(i)] = key;
-    } else {
-      RegCloseKey(key);
-    }
-  }
-  for (HKEY key : parents) {
-    if (key != nullptr) {
-      RegCloseKey(key);
-    }
-  }
 }
 
 std::string ChainName(int level) {
@@ -187,7 +151,7 @@ Row Measure(int keys, bool chain, int reps) {
       if (chain) {
         BuildChain(keys - 1);
       } else {
-        BuildBushy(keys);
+        BuildBushyTree(kRootPath, keys);
       }
       const double start = Seconds();
       kContenders[c].run();
@@ -276,7 +240,7 @@ void Profile(int keys, bool chain) {
   if (chain) {
     BuildChain(keys - 1);
   } else {
-    BuildBushy(keys);
+    BuildBushyTree(kRootPath, keys);
   }
   const double start = Seconds();
   tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
@@ -313,15 +277,13 @@ void Mark(const char* text) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--mark") == 0) {
     Mark(argv[2]);
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
-    BuildBushy(std::atoi(argv[3]));
+    BuildBushyTree(kRootPath, std::atoi(argv[3]));
     for (const Contender& c : kContenders) {
       if (std::strcmp(c.name, argv[2]) == 0) {
         Mark("TDX-BENCH-BEGIN");
@@ -378,4 +340,16 @@ int main(int argc, char** argv) {
   Profile(10000, false);
   Profile(limit.levels + 1, true);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A failing registry call of the set-up says which it was and ends the run.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
 }

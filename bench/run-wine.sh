@@ -10,7 +10,8 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target wipe_bench >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-bench.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. cmake/run-env.sh
+export WINEPREFIX="$work/prefix"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"

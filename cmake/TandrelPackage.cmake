@@ -1,6 +1,8 @@
 # Installs the shared library with its headers and the CMake package Tandrel, so that the
 # family's other tools can use find_package(Tandrel) and link Tandrel::shared (and on Windows
-# Tandrel::ui, Tandrel::file and Tandrel::cleanup).
+# Tandrel::ui, Tandrel::file and Tandrel::cleanup). The in-memory key store, a test double for
+# the tools' own tests, is the package's optional component memory_store: its targets file is
+# loaded only for find_package(Tandrel COMPONENTS memory_store), and Tandrel::shared never needs it.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -28,11 +30,18 @@ install(TARGETS ${_tdx_targets} EXPORT TandrelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 foreach(_tdx_dir IN LISTS _tdx_headers)
   install(DIRECTORY "${_tdx_lib}/${_tdx_dir}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel
-    FILES_MATCHING PATTERN "*.h")
+    FILES_MATCHING PATTERN "*.h" PATTERN "MemoryKeyStore.h" EXCLUDE)
 endforeach()
+
+set_target_properties(tdx_memory_store PROPERTIES EXPORT_NAME memory_store)
+install(TARGETS tdx_memory_store EXPORT TandrelMemoryStoreTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES "${_tdx_lib}/registry/MemoryKeyStore.h"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel/registry)
 
 set(_tdx_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tandrel)
 install(EXPORT TandrelTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})
+install(EXPORT TandrelMemoryStoreTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/TandrelConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/TandrelConfig.cmake" INSTALL_DESTINATION ${_tdx_package_dir})
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/TandrelConfigVersion.cmake"

@@ -1,4 +1,4 @@
-# Warnings are errors; Windows builds pin the API level and link statically.
+# Warnings are errors; Windows builds pin the API level and link their executables statically.
 
 # The oldest Windows the program runs on: Windows 7.
 set(TDX_WINNT_VERSION 0x0601)
@@ -18,7 +18,10 @@ function(tdx_compile_options target)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STRICT
                                                  _WIN32_WINNT=${TDX_WINNT_VERSION}
                                                  WINVER=${TDX_WINNT_VERSION})
-    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
   endif()
   if(TDX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Makes a fresh, throwaway Wine prefix for one test run: wine-prefix.sh DIR
+# Makes a 32-bit Wine prefix in DIR, the one way the project makes them (CTest's template of a
+# test run, scripts/run.sh's sandbox, bench/run-wine.sh's throwaway prefix):
+#   wine-prefix.sh [--fresh] DIR     --fresh: remove DIR first
 set -euo pipefail
-dir="$1"
-export WINEPREFIX="$dir" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$dir"
+fresh=0
+if [ "${1:-}" = "--fresh" ]; then
+  fresh=1
+  shift
+fi
+dir="${1:?usage: wine-prefix.sh [--fresh] DIR}"
+. "$(dirname "$0")/run-env.sh"
+export WINEPREFIX="$dir" WINEARCH=win32
+if [ "$fresh" = 1 ]; then
+  rm -rf "$dir"
+fi
 mkdir -p "$(dirname "$dir")"
 wineboot -i >/dev/null 2>&1
 wineserver -w

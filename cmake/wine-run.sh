@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows test binary under Wine in a private copy of the test run's template prefix,
 # so that tests never share a registry with each other or with the user's own ~/.wine.
-#   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh create)
+#   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh --fresh)
 set -euo pipefail
 : "${TDX_WINE_TEMPLATE:?no test-run Wine prefix is set}"
 
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export WINEARCH=win32
+. "$(dirname "$0")/run-env.sh"
 
 # GUI tests need a display; give them a private Xvfb when none is set.
 if [ -z "${DISPLAY:-}" ] && [ "${TDX_NEEDS_DISPLAY:-0}" = 1 ]; then

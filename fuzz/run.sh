@@ -12,6 +12,7 @@ cmake --build --preset native --target wipe_fuzz
 out=build/native/fuzz
 mkdir -p "$out/corpus-work" "$out/findings"
 jobs="${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$out/wipe_fuzz" -max_total_time="$seconds" \
+. cmake/run-env.sh
+"$out/wipe_fuzz" -max_total_time="$seconds" \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -fork="$jobs" -ignore_crashes=0 \
   -artifact_prefix="$out/findings/" "$out/corpus-work" fuzz/corpus

@@ -32,8 +32,7 @@ done
 [ -t 0 ] || screenshot_only=1
 
 exe="$root/build/win32/TDXRegistryWipe.exe"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+. cmake/run-env.sh
 export WINEPREFIX="${WINEPREFIX:-$root/build/sandbox-prefix}"
 
 # Runs on a virtual display: started below through xvfb-run, with the build already done.
@@ -81,13 +80,7 @@ fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  WINEARCH=win32 wineboot -i >/dev/null 2>&1
-  wineserver -w
-  # Debian's Wine does not find its own fonts where fonts-wine puts them.
-  if [ -d /usr/share/wine/fonts ]; then
-    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  fi
+  bash cmake/wine-prefix.sh "$WINEPREFIX"
   seed="$WINEPREFIX/drive_c/tandrel-sample-settings.reg"
   cat >"$seed" <<'EOF'
 REGEDIT4

@@ -6,7 +6,7 @@ namespace tdx::app {
 
 CleanupOutcome CleanProgramFiles(CleanupApi& api) {
   CleanupOutcome outcome;
-  const std::wstring programFiles = api.GetShellFolderPath(kFolderProgramFiles, true);
+  const std::wstring programFiles = api.GetShellFolderPath(file::kCsidlProgramFiles, true);
   // Without the folder there is nothing safe to delete: a bare pattern would name a folder
   // relative to wherever the program happens to run.
   if (programFiles.empty()) {

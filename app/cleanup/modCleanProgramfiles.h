@@ -10,6 +10,7 @@
 #include <string>
 
 #include "file/FileDeletion.h"
+#include "file/ShellFolders.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,7 +24,6 @@ inline constexpr std::uint32_t kMbOk = 0;
 inline constexpr std::uint32_t kMbYesNo = 4;
 inline constexpr std::uint32_t kMbIconError = 16;
 inline constexpr int kIdYes = 6;
-inline constexpr int kFolderProgramFiles = 38;  // CSIDL_PROGRAM_FILES
 
 inline constexpr std::uint32_t kOfferStyle = kMbYesNo | kMbIconError;  // Yes is the default
 inline constexpr const wchar_t* kOfferTitle = L"Clean Program Files?";

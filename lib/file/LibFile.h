@@ -6,10 +6,10 @@
 #include <string>
 
 #include "file/FileDeletion.h"
+#include "file/ShellFolders.h"
 
 namespace tdx::file {
 
-inline constexpr int kCsidlProgramFiles = 38;  // CSIDL_PROGRAM_FILES
 inline constexpr DWORD kFolderPathSize = 260;  // MAX_PATH, the buffer SHGetFolderPathA fills
 
 // SHGetFolderPathA of shfolder, so that its arguments and results can be observed in tests.

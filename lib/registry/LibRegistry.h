@@ -14,9 +14,6 @@ inline constexpr Status kOverflowNumber = 6;
 inline constexpr const wchar_t* kOverflowDescription = L"Overflow";
 inline constexpr std::uint32_t kMaxSubKeyCount = 32767;
 
-// The store the program uses: the Windows registry on Windows, an in-memory store elsewhere.
-KeyStore& SystemRegistry();
-
 // Opens path under root. With exactly KEY_WRITE a missing key is created first.
 UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, AccessMask access,
                   std::uint32_t options = 0);

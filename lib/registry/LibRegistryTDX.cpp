@@ -1,6 +1,7 @@
 #include "registry/LibRegistryTDX.h"
 
 #include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 
@@ -14,7 +15,7 @@ std::wstring AppendSection(std::wstring base, const std::wstring& section) {
 }
 
 std::wstring SettingsKeyPath(const std::wstring& section) {
-  return AppendSection(kSettingsRootPath, section);
+  return AppendSection(AppendSection(kSettingsParentPath, kSettingsKeyName), section);
 }
 
 std::wstring GetProductSetting(KeyStore& store, const std::wstring& valueName,

@@ -9,8 +9,10 @@
 
 namespace tdx::reg {
 
-// The settings root below HKEY_CURRENT_USER; the key that a wipe deletes.
-inline constexpr const wchar_t* kSettingsRootPath = L"Software\\Tandrel";
+// The settings root below HKEY_CURRENT_USER, Software\Tandrel, as its parent's path and its own
+// name: the key that a wipe deletes, and every setting's location lies below it.
+inline constexpr const wchar_t* kSettingsParentPath = L"Software";
+inline constexpr const wchar_t* kSettingsKeyName = L"Tandrel";
 
 // "Software\Tandrel" for an empty section, otherwise "Software\Tandrel\" followed by the section.
 std::wstring SettingsKeyPath(const std::wstring& section);

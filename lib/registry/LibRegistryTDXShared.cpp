@@ -1,7 +1,7 @@
 #include "registry/LibRegistryTDXShared.h"
 
-#include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
+#include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 

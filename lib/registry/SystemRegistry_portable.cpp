@@ -1,7 +1,7 @@
 // Off Windows there is no registry: the process keeps one in memory.
 
-#include "registry/LibRegistry.h"
 #include "registry/MemoryKeyStore.h"
+#include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 

@@ -1,4 +1,4 @@
-#include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 #include "registry/WindowsKeyStore.h"
 
 namespace tdx::reg {

@@ -11,6 +11,7 @@
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
 #include "registry/LibRegistryTDXShared.h"
+#include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
 #include "text/AnsiText.h"
 

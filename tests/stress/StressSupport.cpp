@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/RegistryTrees.h"
+
 namespace tdx::test {
 namespace {
 
@@ -51,23 +53,6 @@ long CountFromHandleTable() {
   return mine;
 }
 
-void Check(LONG status, const char* what) {
-  if (status != ERROR_SUCCESS) {
-    throw std::runtime_error(std::string(what) + " failed: " + std::to_string(status));
-  }
-}
-
-HKEY CreateWithValue(HKEY parent, const char* name) {
-  HKEY key = nullptr;
-  Check(RegCreateKeyExA(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        "RegCreateKeyExA");
-  static const char kData[] = "some setting";
-  Check(
-      RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>(kData), sizeof(kData)),
-      "RegSetValueExA");
-  return key;
-}
-
 }  // namespace
 
 long ProcessHandleCount() {
@@ -76,25 +61,6 @@ long ProcessHandleCount() {
     return static_cast<long>(count);
   }
   return CountFromHandleTable();
-}
-
-void BuildBushyTree(const std::string& path, long keys) {
-  std::vector<HKEY> parents(static_cast<std::size_t>(keys / 10 + 1), nullptr);
-  parents[0] = CreateWithValue(HKEY_CURRENT_USER, path.c_str());
-  for (long i = 1; i < keys; ++i) {
-    const char name[] = {'k', static_cast<char>('0' + (i - 1) % 10), '\0'};
-    HKEY key = CreateWithValue(parents[static_cast<std::size_t>((i - 1) / 10)], name);
-    if (static_cast<std::size_t>(i) < parents.size()) {
-      parents[static_cast<std::size_t>(i)] = key;
-    } else {
-      RegCloseKey(key);
-    }
-  }
-  for (HKEY key : parents) {
-    if (key != nullptr) {
-      RegCloseKey(key);
-    }
-  }
 }
 
 std::size_t AnsiPathLimit() {

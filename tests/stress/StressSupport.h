@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the stress tests: fast tree building on the real registry and a count of the
-// process's handles that also works under Wine.
+// Helpers of the stress tests: a count of the process's handles that also works under Wine, and
+// the ANSI path limit. Trees on the real registry are built by support/RegistryTrees.h.
 
 #include <cstdint>
 #include <string>
@@ -15,10 +15,6 @@ inline constexpr const char* kTandrel = "Software\\Tandrel";
 // Open handles of this process. GetProcessHandleCount answers 0 under Wine, so the system's
 // handle table is counted instead when it does.
 long ProcessHandleCount();
-
-// Builds a tree of `keys` keys at path (the key at path included), ten children to a key, level
-// by level, each with one string value; every key is created under its parent's open handle.
-void BuildBushyTree(const std::string& path, long keys);
 
 // The longest key path, in bytes, that the ANSI entry points accept under HKEY_CURRENT_USER.
 std::size_t AnsiPathLimit();

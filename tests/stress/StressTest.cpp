@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include "registry/WindowsKeyStore.h"
+#include "support/RegistryTrees.h"
 #endif
 
 namespace tdx::test {

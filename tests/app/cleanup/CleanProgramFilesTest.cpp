@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -23,7 +22,6 @@ using ::testing::HasSubstr;
 static_assert(kOfferStyle == (MB_YESNO | MB_ICONERROR | MB_DEFBUTTON1));
 static_assert(kMbOk == MB_OK);
 static_assert(kIdYes == IDYES);
-static_assert(kFolderProgramFiles == CSIDL_PROGRAM_FILES);
 
 struct Box {
   std::wstring text;

@@ -1,0 +1,11 @@
+#pragma once
+// The store the process uses: the Windows registry on Windows. Off Windows there is no registry,
+// and the process keeps one in memory.
+
+#include "registry/KeyStore.h"
+
+namespace tdx::reg {
+
+KeyStore& SystemRegistry();
+
+}  // namespace tdx::reg
