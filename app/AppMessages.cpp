@@ -1,8 +1,26 @@
 #include "AppMessages.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "text/AnsiText.h"
 
 namespace tdx::app {
+namespace {
+
+// The application title, plain ASCII, narrowed once by the compiler for the one box that may
+// not convert.
+constexpr std::size_t kAppTitleLength = std::wstring_view(kAppTitle).size();
+constexpr std::array<char, kAppTitleLength + 1> kAnsiAppTitle = [] {
+  std::array<char, kAppTitleLength + 1> title{};
+  for (std::size_t i = 0; i < kAppTitleLength; ++i) {
+    title[i] = static_cast<char>(kAppTitle[i]);
+  }
+  return title;
+}();
+
+}  // namespace
 
 std::wstring FormatErrorMessage(const RaisedError& error) {
   return L"Error(" + std::to_wstring(error.Number) + L") in " + error.Source + L": " +
@@ -13,6 +31,10 @@ void ShowMessage(HWND owner, const std::wstring& text) {
   const std::string ansiText = ToAnsi(text);
   const std::string ansiTitle = ToAnsi(kAppTitle);
   ::MessageBoxA(owner, ansiText.c_str(), ansiTitle.c_str(), MB_OK);
+}
+
+void ShowOutOfMemory(HWND owner) noexcept {
+  ::MessageBoxA(owner, kOutOfMemoryMessage, kAnsiAppTitle.data(), MB_OK);
 }
 
 }  // namespace tdx::app

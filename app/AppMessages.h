@@ -17,10 +17,17 @@ inline constexpr const wchar_t* kWipedMessage =
 inline constexpr const wchar_t* kNotWipedMessage =
     L"The Tandrel portion of the registry has NOT been wiped.";
 
+// The error of an allocation that failed, in the form of every other error. It is ANSI as it
+// stands, so that showing it needs no conversion, which could fail the same way.
+inline constexpr const char* kOutOfMemoryMessage = "Error(7) in TDXRegistryWipe: Out of memory";
+
 // "Error(" Number ") in " Source ": " Description, the Number in plain decimal.
 std::wstring FormatErrorMessage(const RaisedError& error);
 
 // A modal box with the application title, an OK button only and no icon. Its result is unused.
 void ShowMessage(HWND owner, const std::wstring& text);
+
+// The same box with kOutOfMemoryMessage, shown without allocating anything.
+void ShowOutOfMemory(HWND owner) noexcept;
 
 }  // namespace tdx::app

@@ -33,19 +33,52 @@ inline constexpr TwipRect kCancelTwips{2880, 1680, 2055, 735};
 inline constexpr TwipRect kWipeTwips{720, 1680, 1935, 735};
 inline constexpr TwipRect kLabelTwips{240, 240, 5175, 1215};
 
-// 13.5 points, bold, ANSI; a sans-serif face stands in where this one is missing.
-inline constexpr const char* kControlFontFace = "MS Sans Serif";
-inline constexpr int kControlFontTenthsOfPoint = 135;
-inline constexpr LONG kControlFontWeight = FW_BOLD;
+// The window's client size and its controls' places, in pixels.
+struct WindowLayout {
+  int clientWidth;
+  int clientHeight;
+  PixelRect wipe;
+  PixelRect cancel;
+  PixelRect label;
+};
 
 // Each coordinate and extent is converted on its own, rounded to the nearest pixel.
 int TwipsToPixels(int twips, int dpi) noexcept;
 PixelRect ToPixels(const TwipRect& rect, Dpi dpi) noexcept;
 
+// The layout at a DPI for a warning that needs textHeight pixels as the label wraps it. Where
+// the label's design height holds it, this is the design's layout to the pixel. Where it does
+// not, the label grows to fit the text, and the buttons and the client area's lower edge move
+// down by as much: every width, the margins and the gap below the label stay as designed.
+WindowLayout LayoutFor(Dpi dpi, int textHeight) noexcept;
+
 // The screen's logical DPI, as the program (DPI aware) sees it.
 Dpi ScreenDpi() noexcept;
 
-LOGFONTA ControlLogFont(int dpiY) noexcept;
+// The controls' font: 13.5 points, bold, ANSI, in "MS Sans Serif" or, where that face cannot
+// give this size and weight, the nearest sans-serif face that can.
+inline constexpr const char* kControlFontFace = "MS Sans Serif";
+inline constexpr int kControlFontTenthsOfPoint = 135;
+inline constexpr LONG kControlFontWeight = FW_BOLD;
+// The scalable face that Windows pairs with the bitmap one.
+inline constexpr const char* kControlFontStandIn = "Microsoft Sans Serif";
+
+// The character height, in pixels, that 13.5 points make at a DPI.
+int ControlFontPixelHeight(int dpiY) noexcept;
+
+// The font as asked of the system, in the design face unless another is named.
+LOGFONTA ControlLogFont(int dpiY, const char* face = kControlFontFace,
+                        BYTE outPrecision = OUT_DEFAULT_PRECIS) noexcept;
+
+// Whether the font selected into the device context is that face, bold, at the character
+// height that 13.5 points make at the DPI.
+bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept;
+
+// The controls' font for the screen. The design face is kept where the system gives it at the
+// design's size and weight. A bitmap face has few sizes (Wine's "MS Sans Serif": 11, 13 and 16
+// pixels), so where it has not this one, the first of a TrueType face of the design's name, the
+// scalable stand-in, and the system's message-box face (as the system maps it) is taken.
+// Null only when the system makes no font at all; the controls then draw in their own.
 UniqueFont CreateControlFont(int dpiY) noexcept;
 
 }  // namespace tdx::app

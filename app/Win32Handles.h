@@ -1,5 +1,6 @@
 #pragma once
-// Move-only owners of the window and GDI handles the program creates; each is released once.
+// Owners of the window and GDI handles the program creates, each released once, and the scoped
+// use of device contexts.
 
 #include <windows.h>
 
@@ -24,19 +25,46 @@ struct WindowTraits {
 // its window procedure then calls release() so that the handle is never destroyed twice.
 using UniqueWindow = UniqueHandle<WindowTraits>;
 
-struct ScreenDcTraits {
-  using Type = HDC;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type dc) noexcept { ::ReleaseDC(nullptr, dc); }
-};
-// The screen's device context, for reading its metrics.
-class ScreenDc final {
+// A window's device context, or the screen's for no window, released when its scope ends.
+class WindowDc final {
  public:
-  ScreenDc() noexcept : dc_(::GetDC(nullptr)) {}
-  [[nodiscard]] HDC get() const noexcept { return dc_.get(); }
+  explicit WindowDc(HWND window = nullptr) noexcept : window_(window), dc_(::GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  WindowDc(WindowDc&&) = delete;
+  WindowDc& operator=(WindowDc&&) = delete;
+  ~WindowDc() {
+    if (dc_ != nullptr) {
+      ::ReleaseDC(window_, dc_);
+    }
+  }
+  [[nodiscard]] HDC get() const noexcept { return dc_; }
 
  private:
-  UniqueHandle<ScreenDcTraits> dc_;
+  HWND window_;
+  HDC dc_;
+};
+// The screen's device context, for reading its metrics.
+using ScreenDc = WindowDc;
+
+// A GDI object selected into a device context for one scope; the one it replaced comes back.
+class SelectedObject final {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) noexcept
+      : dc_(dc), previous_(object != nullptr ? ::SelectObject(dc, object) : nullptr) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  SelectedObject(SelectedObject&&) = delete;
+  SelectedObject& operator=(SelectedObject&&) = delete;
+  ~SelectedObject() {
+    if (previous_ != nullptr) {
+      ::SelectObject(dc_, previous_);
+    }
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
 };
 
 }  // namespace tdx::app

@@ -17,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   } catch (const tdx::RaisedError& error) {
     tdx::app::ShowMessage(nullptr, tdx::app::FormatErrorMessage(error));
   } catch (const std::bad_alloc&) {
-    ::MessageBoxA(nullptr, "Error(7) in TDXRegistryWipe: Out of memory", "TDXRegistryWipe", MB_OK);
+    tdx::app::ShowOutOfMemory(nullptr);
   }
   return 1;
 }

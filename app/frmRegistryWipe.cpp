@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppVersion.h"
+#include "WaitCursor.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
@@ -23,6 +24,8 @@ constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 // Left-aligned, word-wrapped, no border, and no tab stop: the label takes no focus.
 constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
+// How a static control draws an SS_LEFT label's text.
+constexpr UINT kLabelTextFormat = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
 
 // A failure before any window exists, reported like every other error of the program.
 [[noreturn]] void RaiseLastError(const wchar_t* description) {
@@ -30,8 +33,12 @@ constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
   RaiseError(status != 0 ? status : static_cast<std::int32_t>(ERROR_INVALID_FUNCTION), description);
 }
 
-// The allocation failure that can surface from any handler, in the form of the other errors.
-RaisedError OutOfMemoryError() { return RaisedError{7, kAppTitle, L"Out of memory", {}, 0}; }
+// The window's outer size for a client area of that size.
+SIZE OuterSize(const WindowLayout& layout) noexcept {
+  RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
+  ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
 
 HICON LoadClassIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
   return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
@@ -47,27 +54,24 @@ frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
   const Dpi dpi = ScreenDpi();
   font_ = CreateControlFont(dpi.y);
 
-  RECT outer{0, 0, TwipsToPixels(kClientWidthTwips, dpi.x),
-             TwipsToPixels(kClientHeightTwips, dpi.y)};
-  ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
-
+  const SIZE outer = OuterSize(LayoutFor(dpi, 0));
   const std::string caption = ToAnsi(kDesignCaption);
   // The window procedure takes ownership of the handle as soon as the window exists.
-  const HWND window = ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                                        outer.bottom - outer.top, nullptr, nullptr, instance, this);
+  const HWND window =
+      ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
   if (window == nullptr) {
     RaiseLastError(L"CreateWindowEx failure");
   }
-
-  // Created in tab order, which is the order the dialog keys walk: Wipe, the label, Cancel.
-  btnWipe_ = CreateControl(instance, "BUTTON", L"&Wipe", kButtonStyle, kWipeId, dpi, kWipeTwips);
-  Label1_ =
-      CreateControl(instance, "STATIC", kWarningText, kLabelStyle, kLabelId, dpi, kLabelTwips);
-  btnCancel_ =
-      CreateControl(instance, "BUTTON", L"&Cancel", kButtonStyle, kCancelId, dpi, kCancelTwips);
-
-  Form_Load();
+  try {
+    CreateControls(instance, dpi);
+    Form_Load();
+  } catch (...) {
+    // Destroyed now, while every member that its window procedure writes to is still alive.
+    Unload();
+    throw;
+  }
+  loaded_ = true;
 }
 
 void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
@@ -87,20 +91,62 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
   }
 }
 
+void frmRegistryWipe::CreateControls(HINSTANCE instance, Dpi dpi) {
+  const WindowLayout design = LayoutFor(dpi, 0);
+  // Created in tab order, which is the order the dialog keys walk: Wipe, the label, Cancel.
+  btnWipe_ = CreateControl(instance, "BUTTON", L"&Wipe", kButtonStyle, kWipeId, design.wipe);
+  Label1_ = CreateControl(instance, "STATIC", kWarningText, kLabelStyle, kLabelId, design.label);
+  btnCancel_ =
+      CreateControl(instance, "BUTTON", L"&Cancel", kButtonStyle, kCancelId, design.cancel);
+
+  // A face wider than the design's, or another DPI's, may wrap the warning to more lines than
+  // the label holds: then the window grows to show every line.
+  const WindowLayout fitted = LayoutFor(dpi, WarningTextHeight());
+  if (fitted.clientHeight != design.clientHeight) {
+    Place(fitted);
+  }
+}
+
 HWND frmRegistryWipe::CreateControl(HINSTANCE instance, const char* className, const wchar_t* text,
-                                    DWORD style, int id, Dpi dpi, const TwipRect& rect) {
-  const PixelRect pixels = ToPixels(rect, dpi);
+                                    DWORD style, int id, const PixelRect& rect) {
   const std::string ansiText = ToAnsi(text);
   // A child window's menu handle is its control ID.
   const auto controlId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
   const HWND control =
-      ::CreateWindowExA(0, className, ansiText.c_str(), style, pixels.x, pixels.y, pixels.cx,
-                        pixels.cy, window_.get(), controlId, instance, nullptr);
+      ::CreateWindowExA(0, className, ansiText.c_str(), style, rect.x, rect.y, rect.cx, rect.cy,
+                        window_.get(), controlId, instance, nullptr);
   if (control == nullptr) {
     RaiseLastError(L"CreateWindowEx failure");
   }
   ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   return control;
+}
+
+int frmRegistryWipe::WarningTextHeight() const noexcept {
+  // Measured as the label draws it: on its own device context, in its font, wrapped at words
+  // within its width.
+  const WindowDc dc(Label1_);
+  const SelectedObject font(dc.get(), font_.get());
+  char text[256] = {};
+  const int length = ::GetWindowTextA(Label1_, text, static_cast<int>(sizeof text));
+  RECT client{};
+  ::GetClientRect(Label1_, &client);
+  RECT needed{0, 0, client.right, 0};
+  ::DrawTextA(dc.get(), text, length, &needed, kLabelTextFormat | DT_CALCRECT);
+  return needed.bottom;
+}
+
+void frmRegistryWipe::Place(const WindowLayout& layout) noexcept {
+  const auto move = [](HWND control, const PixelRect& rect) {
+    ::SetWindowPos(control, nullptr, rect.x, rect.y, rect.cx, rect.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  move(btnWipe_, layout.wipe);
+  move(Label1_, layout.label);
+  move(btnCancel_, layout.cancel);
+  const SIZE outer = OuterSize(layout);
+  ::SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void frmRegistryWipe::Form_Load() {
@@ -111,16 +157,25 @@ void frmRegistryWipe::Form_Load() {
 
 void frmRegistryWipe::btnWipe_Click() {
   std::wstring message;
-  try {
-    tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
-                            tdx::reg::kSettingsParentPath, tdx::reg::kSettingsKeyName);
-    message = kWipedMessage;
-  } catch (const RaisedError& error) {
-    message = FormatErrorMessage(error);
-  } catch (const std::bad_alloc&) {
-    message = FormatErrorMessage(OutOfMemoryError());
+  bool outOfMemory = false;
+  {
+    // The wipe holds the window until it ends, which for a large tree takes a while.
+    const WaitCursor busy;
+    try {
+      tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
+                              tdx::reg::kSettingsParentPath, tdx::reg::kSettingsKeyName);
+      message = kWipedMessage;
+    } catch (const RaisedError& error) {
+      message = FormatErrorMessage(error);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
   }
-  ShowMessage(window_.get(), message);
+  if (outOfMemory) {
+    ShowOutOfMemory(window_.get());
+  } else {
+    ShowMessage(window_.get(), message);
+  }
   Unload();
 }
 
@@ -156,8 +211,8 @@ LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM w
   try {
     return form->HandleMessage(window, message, wParam, lParam);
   } catch (...) {
-    // Only an allocation can fail here; the message needs none of its own.
-    ::MessageBoxA(window, "Error(7) in TDXRegistryWipe: Out of memory", "TDXRegistryWipe", MB_OK);
+    // Only an allocation can fail here.
+    ShowOutOfMemory(window);
     form->Unload();
     return 0;
   }
@@ -211,7 +266,9 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       FocusControl();
       return 0;
     case WM_DESTROY:
-      ::PostQuitMessage(0);
+      if (loaded_) {
+        ::PostQuitMessage(0);
+      }
       return 0;
     case WM_NCDESTROY:
       // The window is gone, whoever destroyed it: nothing is left to destroy.

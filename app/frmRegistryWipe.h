@@ -17,14 +17,15 @@ class frmRegistryWipe final {
   static constexpr int kLabelId = 102;
   static constexpr int kCancelId = 103;
 
-  // Creates the window, still hidden, with its controls, and runs Form_Load.
-  // Raises a RaisedError when the window system refuses the window.
+  // Creates the window, still hidden, with its controls laid out for the warning as the font
+  // draws it, and runs Form_Load. Raises a RaisedError when the window system refuses the
+  // window or a control; whatever was made is destroyed again.
   explicit frmRegistryWipe(HINSTANCE instance);
   frmRegistryWipe(const frmRegistryWipe&) = delete;
   frmRegistryWipe& operator=(const frmRegistryWipe&) = delete;
   frmRegistryWipe(frmRegistryWipe&&) = delete;
   frmRegistryWipe& operator=(frmRegistryWipe&&) = delete;
-  ~frmRegistryWipe() = default;
+  ~frmRegistryWipe() { Unload(); }
 
   // Shows the window at the system's default position with the focus on Wipe.
   void Show(int showCommand) noexcept;
@@ -36,8 +37,11 @@ class frmRegistryWipe final {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept;
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls(HINSTANCE instance, Dpi dpi);
   HWND CreateControl(HINSTANCE instance, const char* className, const wchar_t* text, DWORD style,
-                     int id, Dpi dpi, const TwipRect& rect);
+                     int id, const PixelRect& rect);
+  [[nodiscard]] int WarningTextHeight() const noexcept;
+  void Place(const WindowLayout& layout) noexcept;
   void FocusControl() noexcept;
 
   void Form_Load();
@@ -55,6 +59,8 @@ class frmRegistryWipe final {
   HWND lastFocus_ = nullptr;
   // Set once a button has been pressed: the window answers only one press.
   bool pressed_ = false;
+  // Set once the window is whole; a window destroyed before that ends no message loop.
+  bool loaded_ = false;
 };
 
 // Runs the window's message loop until the window is unloaded; returns the exit code.

@@ -2,6 +2,9 @@
 # Runs a Windows test binary under Wine in a private copy of the test run's template prefix,
 # so that tests never share a registry with each other or with the user's own ~/.wine.
 #   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh --fresh)
+#   TDX_DPI            the screen DPI the test's programs read (LogPixels), 96 unless set
+#   TDX_HIDE_FONTS     globs of the Fonts folder's entries to leave out of the copy, for a
+#                      prefix without the fonts the scripts link in ("*": a user's plain one)
 set -euo pipefail
 : "${TDX_WINE_TEMPLATE:?no test-run Wine prefix is set}"
 
@@ -25,6 +28,15 @@ cp -al "$TDX_WINE_TEMPLATE" "$WINEPREFIX"
 for f in system.reg user.reg userdef.reg; do
   [ -f "$TDX_WINE_TEMPLATE/$f" ] && { rm -f "$WINEPREFIX/$f"; cp "$TDX_WINE_TEMPLATE/$f" "$WINEPREFIX/$f"; }
 done
+
+if [ -n "${TDX_HIDE_FONTS:-}" ]; then
+  # Unquoted on purpose: each word is a glob, matched within the copy's Fonts folder.
+  # shellcheck disable=SC2086
+  (cd "$WINEPREFIX/drive_c/windows/Fonts" && rm -f $TDX_HIDE_FONTS)
+fi
+if [ -n "${TDX_DPI:-}" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TDX_DPI" /f >/dev/null 2>&1
+fi
 
 status=0
 wine "$@" || status=$?

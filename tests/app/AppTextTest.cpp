@@ -1,4 +1,5 @@
-// The window's own texts, the caption built from a file version, and the twips-to-pixels layout.
+// The window's own texts, the caption built from a file version, the twips-to-pixels layout and
+// its growth for a warning that needs more room.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "AppMessages.h"
 #include "AppVersion.h"
 #include "Layout.h"
+#include "text/AnsiText.h"
 
 namespace tdx::app {
 namespace {
@@ -56,12 +58,21 @@ TEST(ErrorMessage, JoinsNumberSourceAndDescriptionWithNothingBetween) {
   }
 }
 
+TEST(ErrorMessage, OutOfMemoryReadsAsEveryOtherError) {
+  EXPECT_EQ(ToAnsi(FormatErrorMessage({7, kAppTitle, L"Out of memory", {}, 0})),
+            kOutOfMemoryMessage);
+}
+
 TEST(Texts, AreTheSystemsOwn) {
   EXPECT_STREQ(kWarningText,
                L"Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure "
                L"you want to proceed?");
   EXPECT_STREQ(kWipedMessage, L"The Tandrel portion of the registry has been wiped.");
   EXPECT_STREQ(kNotWipedMessage, L"The Tandrel portion of the registry has NOT been wiped.");
+}
+
+bool SameRect(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
 }
 
 TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
@@ -75,17 +86,14 @@ TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
       {120, 475, 216, {60, 140, 161, 61}, {240, 140, 171, 61}, {20, 20, 431, 101}, -23},
       {144, 570, 260, {72, 168, 194, 74}, {288, 168, 206, 74}, {24, 24, 518, 122}, -27},
   };
-  const auto same = [](const PixelRect& a, const PixelRect& b) {
-    return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dpi);
     const Dpi dpi{c.dpi, c.dpi};
     EXPECT_EQ(TwipsToPixels(kClientWidthTwips, c.dpi), c.clientWidth);
     EXPECT_EQ(TwipsToPixels(kClientHeightTwips, c.dpi), c.clientHeight);
-    EXPECT_TRUE(same(ToPixels(kWipeTwips, dpi), c.wipe));
-    EXPECT_TRUE(same(ToPixels(kCancelTwips, dpi), c.cancel));
-    EXPECT_TRUE(same(ToPixels(kLabelTwips, dpi), c.label));
+    EXPECT_TRUE(SameRect(ToPixels(kWipeTwips, dpi), c.wipe));
+    EXPECT_TRUE(SameRect(ToPixels(kCancelTwips, dpi), c.cancel));
+    EXPECT_TRUE(SameRect(ToPixels(kLabelTwips, dpi), c.label));
     const LOGFONTA font = ControlLogFont(c.dpi);
     EXPECT_EQ(font.lfHeight, c.fontHeight);
     EXPECT_EQ(font.lfWeight, 700);
@@ -94,6 +102,55 @@ TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
     EXPECT_EQ(font.lfUnderline, 0);
     EXPECT_EQ(font.lfStrikeOut, 0);
     EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(ControlFontPixelHeight(c.dpi), -c.fontHeight);
+  }
+}
+
+TEST(Layout, IsTheDesignsWhereTheLabelHoldsTheWarning) {
+  for (const int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    const Dpi screen{dpi, dpi};
+    const PixelRect label = ToPixels(kLabelTwips, screen);
+    for (const int textHeight : {0, 40, label.cy - 1, label.cy}) {
+      const WindowLayout layout = LayoutFor(screen, textHeight);
+      EXPECT_EQ(layout.clientWidth, TwipsToPixels(kClientWidthTwips, dpi));
+      EXPECT_EQ(layout.clientHeight, TwipsToPixels(kClientHeightTwips, dpi));
+      EXPECT_TRUE(SameRect(layout.wipe, ToPixels(kWipeTwips, screen)));
+      EXPECT_TRUE(SameRect(layout.cancel, ToPixels(kCancelTwips, screen)));
+      EXPECT_TRUE(SameRect(layout.label, label));
+    }
+  }
+}
+
+TEST(Layout, GrowsTheLabelAndMovesTheButtonsDownByAsMuchForALongerText) {
+  const struct {
+    int dpi;
+    int textHeight;
+    int clientHeight;
+    PixelRect wipe, cancel, label;
+  } cases[] = {
+      // Four lines of a 21-pixel face at 96 DPI, of 26 and 31 pixels at 120 and 144 DPI.
+      {96, 84, 176, {48, 115, 129, 49}, {192, 115, 137, 49}, {16, 16, 345, 84}},
+      {120, 104, 219, {60, 143, 161, 61}, {240, 143, 171, 61}, {20, 20, 431, 104}},
+      {144, 124, 262, {72, 170, 194, 74}, {288, 170, 206, 74}, {24, 24, 518, 124}},
+      {96, 200, 292, {48, 231, 129, 49}, {192, 231, 137, 49}, {16, 16, 345, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    const WindowLayout layout = LayoutFor({c.dpi, c.dpi}, c.textHeight);
+    EXPECT_EQ(layout.clientWidth, TwipsToPixels(kClientWidthTwips, c.dpi));
+    EXPECT_EQ(layout.clientHeight, c.clientHeight);
+    EXPECT_TRUE(SameRect(layout.wipe, c.wipe));
+    EXPECT_TRUE(SameRect(layout.cancel, c.cancel));
+    EXPECT_TRUE(SameRect(layout.label, c.label));
+    // The gap between the label and the buttons, and the margin below them, as designed.
+    const Dpi screen{c.dpi, c.dpi};
+    const PixelRect designLabel = ToPixels(kLabelTwips, screen);
+    const PixelRect designWipe = ToPixels(kWipeTwips, screen);
+    EXPECT_EQ(layout.wipe.y - (layout.label.y + layout.label.cy),
+              designWipe.y - (designLabel.y + designLabel.cy));
+    EXPECT_EQ(layout.clientHeight - (layout.wipe.y + layout.wipe.cy),
+              TwipsToPixels(kClientHeightTwips, c.dpi) - (designWipe.y + designWipe.cy));
   }
 }
 

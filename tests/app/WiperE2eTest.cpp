@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -18,11 +19,13 @@
 
 #include "Layout.h"
 #include "e2e/DirectRegistry.h"
+#include "e2e/ProgramDpi.h"
 #include "e2e/RealInput.h"
 #include "e2e/ScreenLines.h"
 #include "e2e/WaitFor.h"
 #include "e2e/WindowQuery.h"
 #include "e2e/WiperE2eFixture.h"
+#include "e2e/WiperInputs.h"
 
 namespace {
 
@@ -33,29 +36,6 @@ using WiperTest = WiperE2eFixture;
 // ---------------------------------------------------------------------------------------------
 // Wipe and Cancel, with the mouse and with the keyboard: each input and the one message it
 // ends with, or none when it presses nothing.
-
-using Input = std::function<void(const Wiper&)>;
-
-Input Click(HWND Wiper::*button) {
-  return [button](const Wiper& wiper) { ClickCenter(wiper.*button); };
-}
-
-Input Keys(std::vector<WORD> keys) {
-  return [keys = std::move(keys)](const Wiper&) { PressKeys(keys); };
-}
-
-// Tab walks Wipe and Cancel only, Shift+Tab back; then the key presses the focused Cancel.
-Input TabToCancelThen(WORD key) {
-  return [key](const Wiper& wiper) {
-    PressKeys({VK_TAB});
-    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
-    PressKeys({VK_TAB});
-    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.wipe; }));
-    PressKeys({VK_SHIFT, VK_TAB});
-    EXPECT_TRUE(WaitFor([&] { return FocusOf(wiper.window) == wiper.cancel; }));
-    PressKeys({key});
-  };
-}
 
 struct CommandCase {
   const char* name;
@@ -144,6 +124,47 @@ TEST_F(WiperTest, RefusedDeletionShowsOnlyTheErrorAndKeepsWhatWasNotReached) {
   EXPECT_FALSE(KeyExists(root + "\\A"));
   EXPECT_TRUE(SubKeyExists(root, longName));
   EXPECT_EQ(SiblingsSnapshot(), siblings);
+}
+
+// The cursor the window system shows, as any process sees it. (Wine answers with the showing
+// process's own handle, which no other process can read the image of.)
+HCURSOR ShownCursor() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetCursorInfo(&info) != FALSE ? info.hCursor : nullptr;
+}
+
+TEST_F(WiperTest, WipeShowsTheWaitCursorUntilItsMessage) {
+  // 4,000 keys keep the wipe busy for about a second under Wine.
+  const std::string root = kSettingsRoot;
+  for (int parent = 0; parent < 40; ++parent) {
+    for (int child = 0; child < 100; ++child) {
+      AddKey(root + "\\K" + std::to_string(parent) + "\\C" + std::to_string(child));
+    }
+  }
+  const Wiper& wiper = StartWiper();
+  ASSERT_NE(wiper.wipe, nullptr);
+  MoveTo(CenterOf(wiper.wipe));
+  HCURSOR arrow = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (arrow = ShownCursor()) != nullptr; }));
+
+  ClickAt(CenterOf(wiper.wipe));
+  // Another cursor while the wipe runs; the one from before back once its message is up.
+  std::set<HCURSOR> whileWiping;
+  EXPECT_TRUE(WaitFor([&] {
+    if (FindTopLevel(App().Id(), "#32770") != nullptr) {
+      return true;
+    }
+    whileWiping.insert(ShownCursor());
+    return false;
+  })) << "no message box";
+  EXPECT_TRUE(std::any_of(whileWiping.begin(), whileWiping.end(), [&](HCURSOR cursor) {
+    return cursor != arrow;
+  })) << "the cursor did not change while the wipe ran";
+  EXPECT_EQ(ShownCursor(), arrow);
+
+  ExpectOnlyMessageThenExit(kWiped);
+  EXPECT_FALSE(KeyExists(root));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,57 +276,11 @@ struct DpiCase {
 
 void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.dpi << " DPI"; }
 
-class WiperDpiTest : public WiperTest, public ::testing::WithParamInterface<DpiCase> {
- protected:
-  void SetUp() override {
-    WiperTest::SetUp();
-    // The DPI a newly started program reads, as the Control Panel sets it.
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
-                                KEY_READ | KEY_WRITE, nullptr, &desktop_, nullptr),
-              ERROR_SUCCESS);
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    if (::RegQueryValueExA(desktop_, "LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                           &size) == ERROR_SUCCESS &&
-        type == REG_DWORD) {
-      saved_ = value;
-    }
-    const auto dpi = static_cast<DWORD>(GetParam().dpi);
-    ASSERT_EQ(::RegSetValueExA(desktop_, "LogPixels", 0, REG_DWORD,
-                               reinterpret_cast<const BYTE*>(&dpi), sizeof dpi),
-              ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::RegSetValueExA(desktop_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*saved_),
-                       sizeof *saved_);
-    } else {
-      ::RegDeleteValueA(desktop_, "LogPixels");
-    }
-    ::RegCloseKey(desktop_);
-    WiperTest::TearDown();
-  }
-
- private:
-  HKEY desktop_ = nullptr;
-  std::optional<DWORD> saved_;
-};
-
-RECT RectInClient(HWND control, HWND window) {
-  RECT rect{};
-  ::GetWindowRect(control, &rect);
-  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
-std::string Describe(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
-}
+class WiperDpiTest : public WiperTest, public ::testing::WithParamInterface<DpiCase> {};
 
 TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
   const DpiCase& c = GetParam();
+  const ProgramDpi dpi(c.dpi);
   const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.label, nullptr);
 
@@ -322,12 +297,7 @@ TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
 
   // What the label shows on the screen: every line of the warning, the last one ending above the
   // label's lower edge rather than cut off by it.
-  std::vector<InkBand> lines;
-  EXPECT_TRUE(WaitFor([&] {
-    const std::vector<InkBand> first = InkBands(wiper.label);
-    lines = InkBands(wiper.label);
-    return !lines.empty() && lines.size() == first.size();
-  })) << "the label never showed its text";
+  const std::vector<InkBand> lines = ShownLines(wiper.label);
   ASSERT_FALSE(lines.empty());
   std::printf("%d DPI: label %ldx%ld px shows %zu lines of text, the last ending at row %d\n",
               c.dpi, labelClient.right, labelClient.bottom, lines.size(), lines.back().bottom);
@@ -340,7 +310,8 @@ TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
     std::printf("%d DPI: face \"%s\" %ld px high: %ld lines need %ldx%ld px\n", c.dpi,
                 measure.face.c_str(), measure.lineHeight, measure.lines, measure.needed.right,
                 measure.needed.bottom);
-    EXPECT_EQ(measure.face, "MS Sans Serif") << "Wine's own fonts are missing from the prefix";
+    // Wine's bitmap "MS Sans Serif" has no 13.5 pt; its own Tahoma, scalable, stands in.
+    EXPECT_EQ(measure.face, "Tahoma") << "Wine's own fonts are missing from the prefix";
     EXPECT_LE(measure.needed.right, labelClient.right);
     EXPECT_LE(measure.needed.bottom, labelClient.bottom) << "the warning does not fit the label";
     EXPECT_EQ(static_cast<LONG>(lines.size()), measure.lines);

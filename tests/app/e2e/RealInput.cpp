@@ -39,7 +39,7 @@ void PressKeys(const std::vector<WORD>& keys) {
   Send(inputs);
 }
 
-void ClickAt(POINT point) {
+void MoveTo(POINT point) {
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
   INPUT move{};
@@ -54,7 +54,11 @@ void ClickAt(POINT point) {
         return ::GetCursorPos(&cursor) != FALSE && cursor.x == point.x && cursor.y == point.y;
       },
       2s))
-      << "the cursor did not reach the click point";
+      << "the cursor did not reach the point";
+}
+
+void ClickAt(POINT point) {
+  MoveTo(point);
   INPUT down{};
   down.type = INPUT_MOUSE;
   down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -64,11 +68,13 @@ void ClickAt(POINT point) {
   Send({down, up});
 }
 
-void ClickCenter(HWND window) {
+POINT CenterOf(HWND window) {
   RECT rect{};
   ::GetWindowRect(window, &rect);
-  ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
+
+void ClickCenter(HWND window) { ClickAt(CenterOf(window)); }
 
 void BringToFront(HWND window) {
   ::SetForegroundWindow(window);

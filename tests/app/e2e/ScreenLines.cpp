@@ -1,10 +1,13 @@
 #include "ScreenLines.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
 
 #include "Layout.h"
+#include "WaitFor.h"
 
 namespace tdx::e2e {
 namespace {
@@ -69,6 +72,16 @@ std::vector<InkBand> InkBands(HWND control) {
     }
   }
   return bands;
+}
+
+std::vector<InkBand> ShownLines(HWND control) {
+  std::vector<InkBand> lines;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<InkBand> first = InkBands(control);
+    lines = InkBands(control);
+    return !lines.empty() && lines.size() == first.size();
+  })) << "the control never showed its text";
+  return lines;
 }
 
 TextMeasure MeasureText(const char* text, int dpi, LONG width) {

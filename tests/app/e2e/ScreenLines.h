@@ -18,6 +18,9 @@ struct InkBand {
 // The bands of a screen capture of the control's client area; the background is the colour
 // most pixels have.
 std::vector<InkBand> InkBands(HWND control);
+// The bands once the control has drawn its text and two captures in a row agree; a test
+// failure, and none, when it never does.
+std::vector<InkBand> ShownLines(HWND control);
 
 // A text measured with the program's control font at a DPI, wrapped as a left-aligned label of
 // the given width wraps it.

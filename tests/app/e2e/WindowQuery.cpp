@@ -66,4 +66,16 @@ HWND FocusOf(HWND window) {
   return info.hwndFocus;
 }
 
+RECT RectInClient(HWND control, HWND window) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::string Describe(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
 }  // namespace tdx::e2e

@@ -17,5 +17,9 @@ HWND FindTopLevel(DWORD processId, const std::string& className);
 std::vector<HWND> Children(HWND parent);
 // The window that has the keyboard focus in window's thread.
 HWND FocusOf(HWND window);
+// A child window's rectangle in its parent's client coordinates.
+RECT RectInClient(HWND control, HWND window);
+// "(left,top)-(right,bottom)", for comparing rectangles in test messages.
+std::string Describe(const RECT& rect);
 
 }  // namespace tdx::e2e

@@ -1,0 +1,197 @@
+// The wiper window made in this process from the program's own code, at the screen DPI that
+// the test run sets (TDX_DPI): the font its controls carry, the warning's fit in the label, a
+// window whose control cannot be made, and the wait cursor of the wipe.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Layout.h"
+#include "WaitCursor.h"
+#include "Win32Handles.h"
+#include "error/RaisedError.h"
+#include "frmRegistryWipe.h"
+
+namespace tdx::app {
+namespace {
+
+HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  ::EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+struct FontSeen {
+  std::string face;
+  TEXTMETRICA metrics{};
+};
+
+FontSeen FontOf(HWND control) {
+  FontSeen seen;
+  const auto font = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
+  const WindowDc dc(control);
+  const SelectedObject selected(dc.get(), font);
+  char face[LF_FACESIZE] = {};
+  ::GetTextFaceA(dc.get(), LF_FACESIZE, face);
+  seen.face = face;
+  ::GetTextMetricsA(dc.get(), &seen.metrics);
+  return seen;
+}
+
+// The height the label's text needs, wrapped as an SS_LEFT static control wraps it.
+int TextHeightIn(HWND label) {
+  const auto font = reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0));
+  const WindowDc dc(label);
+  const SelectedObject selected(dc.get(), font);
+  char text[256] = {};
+  const int length = ::GetWindowTextA(label, text, static_cast<int>(sizeof text));
+  RECT client{};
+  ::GetClientRect(label, &client);
+  RECT needed{0, 0, client.right, 0};
+  ::DrawTextA(dc.get(), text, length, &needed,
+              DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK);
+  return needed.bottom;
+}
+
+bool QuitPending() {
+  MSG message{};
+  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+}
+
+TEST(WiperWindow, RunsAtTheDpiTheTestRunSets) {
+  const char* dpi = std::getenv("TDX_DPI");
+  ASSERT_NE(dpi, nullptr) << "TDX_DPI is not set";
+  EXPECT_EQ(ScreenDpi().y, std::atoi(dpi));
+}
+
+TEST(WiperWindow, ControlsCarryTheDesignsHeightAndWeight) {
+  const int dpi = ScreenDpi().y;
+  const frmRegistryWipe form(Instance());
+  const std::vector<HWND> controls = Children(form.Handle());
+  ASSERT_EQ(controls.size(), 3U);
+  const auto shared = ::SendMessageA(controls.front(), WM_GETFONT, 0, 0);
+  EXPECT_NE(shared, 0);
+  for (const HWND control : controls) {
+    EXPECT_EQ(::SendMessageA(control, WM_GETFONT, 0, 0), shared) << "one font for all three";
+    const FontSeen font = FontOf(control);
+    // 13.5 points: 18, 23 and 27 pixels of character height at 96, 120 and 144 DPI.
+    EXPECT_EQ(font.metrics.tmHeight - font.metrics.tmInternalLeading, MulDiv(135, dpi, 720))
+        << font.face;
+    EXPECT_EQ(font.metrics.tmWeight, FW_BOLD) << font.face;
+    EXPECT_EQ(font.metrics.tmItalic, 0);
+    EXPECT_EQ(font.metrics.tmUnderlined, 0);
+    EXPECT_EQ(font.metrics.tmStruckOut, 0);
+  }
+  const FontSeen font = FontOf(controls.front());
+  std::printf("%d DPI: the controls' face is \"%s\", %ld px high, character height %ld px\n", dpi,
+              font.face.c_str(), font.metrics.tmHeight,
+              font.metrics.tmHeight - font.metrics.tmInternalLeading);
+}
+
+TEST(WiperWindow, LabelHoldsTheWholeWarning) {
+  const frmRegistryWipe form(Instance());
+  for (const HWND control : Children(form.Handle())) {
+    if (::GetDlgCtrlID(control) == frmRegistryWipe::kLabelId) {
+      RECT client{};
+      ::GetClientRect(control, &client);
+      EXPECT_LE(TextHeightIn(control), client.bottom);
+      std::printf("%d DPI: the warning needs %d px of the label's %ld\n", ScreenDpi().y,
+                  TextHeightIn(control), client.bottom);
+    }
+  }
+}
+
+// A window system that refuses the nth control the window asks for.
+class RefuseControl final {
+ public:
+  explicit RefuseControl(int nth) : hook_(Install(nth)) {}
+  RefuseControl(const RefuseControl&) = delete;
+  RefuseControl& operator=(const RefuseControl&) = delete;
+  RefuseControl(RefuseControl&&) = delete;
+  RefuseControl& operator=(RefuseControl&&) = delete;
+  ~RefuseControl() { ::UnhookWindowsHookEx(hook_); }
+
+  [[nodiscard]] bool Hooked() const noexcept { return hook_ != nullptr; }
+  // The top-level window that was made before the refusal.
+  [[nodiscard]] static HWND Window() noexcept { return window_; }
+
+ private:
+  static HHOOK Install(int nth) {
+    nth_ = nth;
+    created_ = 0;
+    window_ = nullptr;
+    return ::SetWindowsHookExA(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId());
+  }
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+      if (create->lpcs->hwndParent == nullptr) {
+        window_ = reinterpret_cast<HWND>(wParam);
+      } else if (created_++ == nth_) {
+        return 1;
+      }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  HHOOK hook_;
+  static inline int nth_ = 0;
+  static inline int created_ = 0;
+  static inline HWND window_ = nullptr;
+};
+
+TEST(WiperWindow, AControlThatCannotBeMadeDestroysTheWindowAndRaises) {
+  for (const int nth : {0, 1, 2}) {
+    SCOPED_TRACE(nth);
+    while (QuitPending()) {
+    }
+    std::optional<RaisedError> caught;
+    {
+      const RefuseControl refuse(nth);
+      ASSERT_TRUE(refuse.Hooked());
+      try {
+        const frmRegistryWipe form(Instance());
+      } catch (const RaisedError& error) {
+        caught = error;
+      }
+      ASSERT_NE(RefuseControl::Window(), nullptr);
+      EXPECT_FALSE(::IsWindow(RefuseControl::Window()));
+    }
+    ASSERT_TRUE(caught.has_value()) << "the window was made without its control";
+    EXPECT_NE(caught->Number, 0);
+    EXPECT_EQ(caught->Source, L"TDXRegistryWipe");
+    EXPECT_EQ(caught->Description, L"CreateWindowEx failure");
+    // No message loop ran: the error's message box must not find a quit message waiting.
+    EXPECT_FALSE(QuitPending());
+  }
+  // Nothing is left behind that keeps the next window from being made.
+  const frmRegistryWipe form(Instance());
+  EXPECT_EQ(Children(form.Handle()).size(), 3U);
+}
+
+TEST(WaitCursor, ShowsTheSystemsWaitCursorForItsScope) {
+  const HCURSOR arrow = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  const HCURSOR wait = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32514));   // IDC_WAIT
+  ::SetCursor(arrow);
+  {
+    const WaitCursor busy;
+    EXPECT_EQ(::GetCursor(), wait);
+  }
+  EXPECT_EQ(::GetCursor(), arrow);
+}
+
+}  // namespace
+}  // namespace tdx::app
