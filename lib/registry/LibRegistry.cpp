@@ -32,6 +32,23 @@ void Check(Status status, const wchar_t* description) {
   }
 }
 
+// The saved-error cleanup of a routine that holds a key: runs body, which may open key; then,
+// whether body returned or raised, closes key and raises body's error again, all five fields
+// unchanged. An error thus reaches the top caller only after every key on its way is closed.
+template <typename Body>
+void WithSavedErr(UniqueKey& key, Body&& body) {
+  std::optional<SavedErr> saved;
+  try {
+    body();
+  } catch (const RaisedError& pending) {
+    saved.emplace(pending);
+  }
+  CloseKey(key);
+  if (saved) {
+    saved->Raise();
+  }
+}
+
 // Text for an ANSI call, exactly as it stands. Text that the code page cannot carry so would
 // reach the registry as other text, another key's or value's name; it is raised with the
 // description of the call it was meant for.
@@ -99,8 +116,8 @@ void DeleteLeaf(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
   }
 }
 
-// Tolerated failure for the open, then saved-error cleanup. Only the key named by the caller
-// (top) must exist or be absent: any other refusal of its open is the caller's error.
+// Only the key named by the caller (top) must exist or be absent: any other refusal of its open
+// is the caller's error.
 void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                 const std::wstring& keyName, bool top) {
   // Made to its exact size: every level of the recursion holds its own path while it works.
@@ -108,7 +125,6 @@ void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
   path.reserve(parentPath.size() + 1 + keyName.size());
   path.append(parentPath).append(1, L'\\').append(keyName);
   UniqueKey key;
-  std::optional<SavedErr> saved;
 
   // Opened as itself, so that a symbolic link is never followed to its target. A key below the
   // top that cannot be opened counts as nothing to delete: one removed since it was listed is
@@ -124,7 +140,7 @@ void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
     return;
   }
 
-  try {
+  WithSavedErr(key, [&] {
     KeyInfo info;
     Check(store.QueryInfoKey(key.get(), info), kDeleteFailure);
     const std::uint32_t subKeys = info.subKeys;
@@ -154,18 +170,12 @@ void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
     } else {
       DeleteKey(store, root, parentPath, keyName);
     }
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+  });
 }
 
 }  // namespace
 
-// Pass-through: holds nothing when it raises.
+// Holds nothing when it raises, so its errors pass on as raised.
 UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, AccessMask access,
                   std::uint32_t options) {
   const std::string ansiPath = AnsiName(path, kOpenFailure);
@@ -185,45 +195,29 @@ UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, Acc
   RaiseError(status, kOpenFailure);
 }
 
-// Saved-error cleanup.
 void CreateKey(KeyStore& store, KeyHandle root, const std::wstring& path) {
   UniqueKey key;
-  std::optional<SavedErr> saved;
-  try {
+  WithSavedErr(key, [&] {
     KeyHandle created = 0;
     std::uint32_t disposition = 0;
     const Status status =
         store.CreateKeyEx(root, AnsiName(path, kCreateFailure), "0", 0, 0, created, disposition);
     key = UniqueKey(store, created);
     Check(status, kCreateFailure);
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+  });
 }
 
 void CloseKey(UniqueKey& key) noexcept { key.reset(); }
 
-// Saved-error cleanup.
 void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                const std::wstring& keyName) {
   UniqueKey parent;
-  std::optional<SavedErr> saved;
-  try {
+  WithSavedErr(parent, [&] {
     const std::string ansiName = AnsiName(keyName, kDeleteFailure);
     // RegDeleteKeyA asks no particular right of the parent's handle.
     parent = OpenForDeletion(store, root, parentPath, 0);
     Check(store.DeleteKey(parent.get(), ansiName), kDeleteFailure);
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(parent);
-  if (saved) {
-    saved->Raise();
-  }
+  });
 }
 
 void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
@@ -231,7 +225,7 @@ void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPa
   DeleteTree(store, root, parentPath, keyName, true);
 }
 
-// Default on failure: every failure, its own raises included, gives the caller's default.
+// Every failure, its own raises included, gives the caller's default.
 std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                             const std::wstring& valueName, const std::wstring& defaultValue) {
   UniqueKey key;
@@ -264,12 +258,10 @@ std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring&
   return result;
 }
 
-// Saved-error cleanup.
 void SetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                     const std::wstring& valueName, const std::wstring& value) {
   UniqueKey key;
-  std::optional<SavedErr> saved;
-  try {
+  WithSavedErr(key, [&] {
     // Converted before the key is opened or created, so that a text the code page cannot carry
     // leaves nothing behind. A NUL in the value is stored as part of it.
     const std::string ansiName = AnsiName(valueName, kSetFailure);
@@ -283,13 +275,7 @@ void SetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                            reinterpret_cast<const unsigned char*>(data.data()),
                            static_cast<std::uint32_t>(data.size())),
           kSetFailure);
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+  });
 }
 
 }  // namespace tdx::reg
