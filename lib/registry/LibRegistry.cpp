@@ -231,8 +231,8 @@ std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring&
   UniqueKey key;
   std::wstring result;
   try {
-    key = OpenKey(store, root, path, kKeyRead);
     const std::string ansiName = AnsiName(valueName, kQueryLengthFailure);
+    key = OpenKey(store, root, path, kKeyRead);
     std::uint32_t type = kRegSz;
     std::uint32_t size = 0;
     Check(store.QueryValueEx(key.get(), ansiName, type, nullptr, size), kQueryLengthFailure);

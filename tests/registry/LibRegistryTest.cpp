@@ -315,17 +315,18 @@ TEST_P(LibRegistry, ANameListedWithABackslashIsNeverUsedAsAPath) {
 }
 
 TEST_P(LibRegistry, AKeyNamedOutsideTheCodePageStaysAndItsParentReportsIt) {
-  // "日本" is listed as "??", which opens nothing; the keys listed after it are never reached.
+  // "Āx" is listed with a best fit or "?" in place of "Ā", which opens nothing; "€", listed
+  // after it, is never reached.
   if (memory() != nullptr) {
     GTEST_SKIP() << "the in-memory store keeps names as bytes and lists them as they are";
   }
   AddKey(store(), Path("Tree\\A"));
-  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u65e5\u672c", "??");
-  AddKey(store(), Path("Tree\\Z"));
+  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u0100x", "");
+  AddKey(store(), Path("Tree\\\x80"));
   EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),
             Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
   EXPECT_FALSE(KeyExists(store(), Path("Tree\\A")));
-  EXPECT_TRUE(KeyExists(store(), Path("Tree\\Z")));
+  EXPECT_TRUE(KeyExists(store(), Path("Tree\\\x80")));
 }
 
 TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoData) {
