@@ -1,7 +1,8 @@
 // Fuzzes the wipe over the in-memory store. From the input it builds a tree under
 // HKCU\Software\Tandrel (names up to 256 bytes and mixed case, deep chains, values, symbolic
-// links pointing inside and outside the tree, refused opens and deletions) and a plan of
-// failing calls, runs the wipe and checks what must hold whatever the input:
+// links pointing inside and outside the tree or nowhere, half-made links, names with a backslash,
+// refused opens and deletions) and a plan of failing calls, runs the wipe and checks what must
+// hold whatever the input:
 //   - nothing outside the tree changes, and nothing inside it is created or altered;
 //   - an error that arrives is a RaisedError of this program, with a known description and a
 //     number that an injected fault or a mark of the tree explains;
@@ -143,14 +144,15 @@ void Build(FuzzedDataProvider& in, MemoryKeyStore& store, Scenario& s) {
   for (int step = 0; step < steps && in.remaining_bytes() > 0 && s.keys.size() < kMaxKeys; ++step) {
     const std::string& parent =
         s.keys[in.ConsumeIntegralInRange<std::size_t>(0, s.keys.size() - 1)];
-    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
-      case 0: {  // a link, to a key inside the tree, outside it, to the root, or to nothing
+    switch (in.ConsumeIntegralInRange<int>(0, 10)) {
+      case 0: {  // a link: to a key inside the tree, outside it, to the root, or to nothing
         const auto path = NewPath(s, parent, MakeName(in));
         if (!path) {
           break;
         }
-        std::string target;
-        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        std::optional<std::string> target;
+        const int kind = in.ConsumeIntegralInRange<int>(0, 5);
+        switch (kind) {
           case 0:
             target = s.keys[in.ConsumeIntegralInRange<std::size_t>(0, s.keys.size() - 1)];
             break;
@@ -160,11 +162,17 @@ void Build(FuzzedDataProvider& in, MemoryKeyStore& store, Scenario& s) {
           case 2:
             target = "Software\\Missing";
             break;
-          default:
+          case 3:
             target = *path;  // itself
             break;
+          default:
+            break;  // half made: its target never written, or garbage written later
         }
         store.AddLink(*path, target);
+        if (kind == 5) {
+          store.AddValue(*path, "SymbolicLinkValue", tdx::reg::kRegLink,
+                         in.ConsumeRandomLengthString(8));
+        }
         break;
       }
       case 1: {  // a value
@@ -187,6 +195,14 @@ void Build(FuzzedDataProvider& in, MemoryKeyStore& store, Scenario& s) {
         store.RefuseDelete(parent, status);
         s.markStatuses.insert(status);
         s.marked = true;
+        break;
+      }
+      case 5: {  // a key listed with a backslash in its name, as a best fit can give one
+        const std::string name = MakeName(in) + "\\" + MakeName(in);
+        if (NewPath(s, parent, name)) {
+          store.AddKeyWithName(parent, name);
+          s.marked = true;
+        }
         break;
       }
       case 4: {  // a chain

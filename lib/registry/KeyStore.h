@@ -17,6 +17,14 @@ inline constexpr KeyHandle kHkeyCurrentUser = 0x80000001U;
 inline constexpr AccessMask kKeyRead = 0x20019;
 inline constexpr AccessMask kKeyWrite = 0x20006;
 inline constexpr AccessMask kKeyAllAccess = 0xF003F;
+// Single rights, as the registry checks them.
+inline constexpr AccessMask kKeyQueryValue = 0x0001;
+inline constexpr AccessMask kKeySetValue = 0x0002;
+inline constexpr AccessMask kKeyCreateSubKey = 0x0004;
+inline constexpr AccessMask kKeyEnumerateSubKeys = 0x0008;
+inline constexpr AccessMask kDelete = 0x10000;
+inline constexpr AccessMask kReadControl = 0x20000;
+inline constexpr AccessMask kWriteDac = 0x40000;
 
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegLink = 6;
@@ -29,6 +37,7 @@ inline constexpr Status kErrorInvalidParameter = 87;
 inline constexpr Status kErrorMoreData = 234;
 inline constexpr Status kErrorNoMoreItems = 259;
 inline constexpr Status kErrorKeyDeleted = 1018;
+inline constexpr Status kErrorNoUnicodeTranslation = 1113;
 
 // What RegQueryInfoKeyA reports of a key and the library reads.
 struct KeyInfo {

@@ -1,6 +1,7 @@
 #include "registry/LibRegistry.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,72 @@ namespace {
 
 constexpr std::uint32_t kNameBufferSize = 255;  // bytes, the terminating zero included
 const std::string kSymbolicLinkValue = "SymbolicLinkValue";
+// What the wipe asks of a key it deletes: count and list its subkeys, read its link value,
+// delete it.
+constexpr AccessMask kDeletionRights = kDelete | kKeyEnumerateSubKeys | kKeyQueryValue;
+
+constexpr const wchar_t* kOpenFailure = L"RegOpenKeyEx failure";
+constexpr const wchar_t* kCreateFailure = L"RegCreateKeyEx failure";
+constexpr const wchar_t* kDeleteFailure = L"RegDeleteKey failure";
+constexpr const wchar_t* kQueryLengthFailure = L"RegQueryValueEx failure (length)";
+constexpr const wchar_t* kQueryFailure = L"RegQueryValueEx failure";
+constexpr const wchar_t* kSetFailure = L"RegSetValueEx failure";
 
 void Check(Status status, const wchar_t* description) {
   if (status != 0) {
     RaiseError(status, description);
   }
+}
+
+// The saved-error cleanup of a routine that holds a key: runs body, which may open key; then,
+// whether body returned or raised, closes key and raises body's error again, all five fields
+// unchanged. An error thus reaches the top caller only after every key on its way is closed.
+template <typename Body>
+void WithSavedErr(UniqueKey& key, Body&& body) {
+  std::optional<SavedErr> saved;
+  try {
+    body();
+  } catch (const RaisedError& pending) {
+    saved.emplace(pending);
+  }
+  CloseKey(key);
+  if (saved) {
+    saved->Raise();
+  }
+}
+
+// Text for an ANSI call, exactly as it stands. Text that the code page cannot carry so would
+// reach the registry as other text, another key's or value's name; it is raised with the
+// description of the call it was meant for.
+std::string AnsiText(std::wstring_view text, const wchar_t* description) {
+  std::optional<std::string> bytes = ToAnsiExact(text);
+  if (!bytes) {
+    RaiseError(kErrorNoUnicodeTranslation, description);
+  }
+  return std::move(*bytes);
+}
+
+// A name or path: the call would also end it at an embedded NUL.
+std::string AnsiName(std::wstring_view text, const wchar_t* description) {
+  std::string bytes = AnsiText(text, description);
+  if (bytes.find('\0') != std::string::npos) {
+    RaiseError(kErrorNoUnicodeTranslation, description);
+  }
+  return bytes;
+}
+
+// Opens a key to delete it or a key below it. A key that refuses a right of KEY_ALL_ACCESS
+// which a deletion does not need is opened again with only the rights a deletion needs.
+UniqueKey OpenForDeletion(KeyStore& store, KeyHandle root, const std::wstring& path,
+                          std::uint32_t options) {
+  try {
+    return OpenKey(store, root, path, kKeyAllAccess, options);
+  } catch (const RaisedError& refused) {
+    if (refused.Number != kErrorAccessDenied) {
+      throw;
+    }
+  }
+  return OpenKey(store, root, path, kDeletionRights, options);
 }
 
 // True when the open key is a registry symbolic link, which must be removed as itself.
@@ -35,16 +97,88 @@ bool IsSymbolicLink(KeyStore& store, KeyHandle key, const KeyInfo& info) {
   if (status == kErrorFileNotFound) {
     return false;
   }
-  Check(status, L"RegDeleteKey failure");
+  Check(status, kDeleteFailure);
   return type == kRegLink;
+}
+
+// Deletes a key without subkeys that is held open as itself, through its parent. A link whose
+// target was never written has no link value to show it, and through the parent its name
+// resolves to nothing: then the key is removed through the handle held, which is the key itself.
+void DeleteLeaf(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+                const std::wstring& keyName, const UniqueKey& key) {
+  try {
+    DeleteKey(store, root, parentPath, keyName);
+  } catch (const RaisedError& refused) {
+    if (refused.Number != kErrorFileNotFound) {
+      throw;
+    }
+    Check(store.DeleteOpenKey(key.get()), kDeleteFailure);
+  }
+}
+
+// Only the key named by the caller (top) must exist or be absent: any other refusal of its open
+// is the caller's error.
+void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+                const std::wstring& keyName, bool top) {
+  // Made to its exact size: every level of the recursion holds its own path while it works.
+  std::wstring path;
+  path.reserve(parentPath.size() + 1 + keyName.size());
+  path.append(parentPath).append(1, L'\\').append(keyName);
+  UniqueKey key;
+
+  // Opened as itself, so that a symbolic link is never followed to its target. A key below the
+  // top that cannot be opened counts as nothing to delete: one removed since it was listed is
+  // gone, and one that refuses stays, so that its parent's deletion reports it.
+  try {
+    key = OpenForDeletion(store, root, path, kOptionOpenLink);
+  } catch (const RaisedError& refused) {
+    if (top && refused.Number != kErrorFileNotFound) {
+      throw;
+    }
+  }
+  if (!key) {
+    return;
+  }
+
+  WithSavedErr(key, [&] {
+    KeyInfo info;
+    Check(store.QueryInfoKey(key.get(), info), kDeleteFailure);
+    const std::uint32_t subKeys = info.subKeys;
+    if (subKeys > kMaxSubKeyCount) {
+      RaiseError(kOverflowNumber, kOverflowDescription);
+    }
+    std::array<char, kNameBufferSize> name{};
+    // The count is read once; each pass takes whatever subkey stands at index 0 then.
+    for (std::uint32_t pass = 0; pass < subKeys; ++pass) {
+      name.fill(' ');
+      std::uint32_t length = kNameBufferSize;
+      Check(store.EnumKeyEx(key.get(), 0, name.data(), length), kDeleteFailure);
+      const std::string_view listed(name.data(), length);
+      // The listing gives best fits of names the code page cannot hold ("L\A" for "Ł＼A"). A
+      // name with a backslash is not one key's name: as a path it could lead through a link.
+      // It is treated like a key that cannot be opened.
+      const std::optional<std::wstring> child = FromAnsiExact(listed);
+      if (child && listed.find('\\') == std::string_view::npos) {
+        DeleteTree(store, root, path, *child, false);
+      }
+    }
+    if (subKeys == 0 && IsSymbolicLink(store, key.get(), info)) {
+      // Deleting through the parent would resolve the link and delete its target instead.
+      Check(store.DeleteOpenKey(key.get()), kDeleteFailure);
+    } else if (subKeys == 0) {
+      DeleteLeaf(store, root, parentPath, keyName, key);
+    } else {
+      DeleteKey(store, root, parentPath, keyName);
+    }
+  });
 }
 
 }  // namespace
 
-// Pass-through: holds nothing when it raises.
+// Holds nothing when it raises, so its errors pass on as raised.
 UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, AccessMask access,
                   std::uint32_t options) {
-  const std::string ansiPath = ToAnsi(path);
+  const std::string ansiPath = AnsiName(path, kOpenFailure);
   KeyHandle key = 0;
   Status status = store.OpenKeyEx(root, ansiPath, options, access, key);
   if (status == 0) {
@@ -58,119 +192,64 @@ UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, Acc
       return UniqueKey(store, key);
     }
   }
-  RaiseError(status, L"RegOpenKeyEx failure");
+  RaiseError(status, kOpenFailure);
 }
 
-// Saved-error cleanup.
 void CreateKey(KeyStore& store, KeyHandle root, const std::wstring& path) {
   UniqueKey key;
-  std::optional<SavedErr> saved;
-  try {
+  WithSavedErr(key, [&] {
     KeyHandle created = 0;
     std::uint32_t disposition = 0;
-    const Status status = store.CreateKeyEx(root, ToAnsi(path), "0", 0, 0, created, disposition);
+    const Status status =
+        store.CreateKeyEx(root, AnsiName(path, kCreateFailure), "0", 0, 0, created, disposition);
     key = UniqueKey(store, created);
-    Check(status, L"RegCreateKeyEx failure");
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+    Check(status, kCreateFailure);
+  });
 }
 
 void CloseKey(UniqueKey& key) noexcept { key.reset(); }
 
-// Saved-error cleanup.
 void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                const std::wstring& keyName) {
   UniqueKey parent;
-  std::optional<SavedErr> saved;
-  try {
-    parent = OpenKey(store, root, parentPath, kKeyAllAccess);
-    Check(store.DeleteKey(parent.get(), ToAnsi(keyName)), L"RegDeleteKey failure");
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(parent);
-  if (saved) {
-    saved->Raise();
-  }
+  WithSavedErr(parent, [&] {
+    const std::string ansiName = AnsiName(keyName, kDeleteFailure);
+    // RegDeleteKeyA asks no particular right of the parent's handle.
+    parent = OpenForDeletion(store, root, parentPath, 0);
+    Check(store.DeleteKey(parent.get(), ansiName), kDeleteFailure);
+  });
 }
 
-// Tolerated failure for the open, then saved-error cleanup.
 void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                    const std::wstring& keyName) {
-  // Made to its exact size: every level of the recursion holds its own path while it works.
-  std::wstring path;
-  path.reserve(parentPath.size() + 1 + keyName.size());
-  path.append(parentPath).append(1, L'\\').append(keyName);
-  UniqueKey key;
-  std::optional<SavedErr> saved;
-
-  // A key that cannot be opened, for whatever reason, counts as nothing to delete. It is opened
-  // as itself so that a symbolic link is never followed to its target.
-  try {
-    key = OpenKey(store, root, path, kKeyAllAccess, kOptionOpenLink);
-  } catch (const RaisedError&) {  // NOLINT(bugprone-empty-catch): the failure is tolerated
-  }
-  if (!key) {
-    return;
-  }
-
-  try {
-    KeyInfo info;
-    Check(store.QueryInfoKey(key.get(), info), L"RegDeleteKey failure");
-    const std::uint32_t subKeys = info.subKeys;
-    if (subKeys > kMaxSubKeyCount) {
-      RaiseError(kOverflowNumber, kOverflowDescription);
-    }
-    std::array<char, kNameBufferSize> name{};
-    // The count is read once; each pass takes whatever subkey stands at index 0 then.
-    for (std::uint32_t pass = 0; pass < subKeys; ++pass) {
-      name.fill(' ');
-      std::uint32_t length = kNameBufferSize;
-      Check(store.EnumKeyEx(key.get(), 0, name.data(), length), L"RegDeleteKey failure");
-      DeleteKeyTree(store, root, path, FromAnsi(std::string_view(name.data(), length)));
-    }
-    if (subKeys == 0 && IsSymbolicLink(store, key.get(), info)) {
-      // Deleting through the parent would resolve the link and delete its target instead.
-      Check(store.DeleteOpenKey(key.get()), L"RegDeleteKey failure");
-    } else {
-      DeleteKey(store, root, parentPath, keyName);
-    }
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+  DeleteTree(store, root, parentPath, keyName, true);
 }
 
-// Default on failure: every failure, its own raises included, gives the caller's default.
+// Every failure, its own raises included, gives the caller's default.
 std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                             const std::wstring& valueName, const std::wstring& defaultValue) {
   UniqueKey key;
   std::wstring result;
   try {
+    const std::string ansiName = AnsiName(valueName, kQueryLengthFailure);
     key = OpenKey(store, root, path, kKeyRead);
-    const std::string ansiName = ToAnsi(valueName);
     std::uint32_t type = kRegSz;
     std::uint32_t size = 0;
-    Check(store.QueryValueEx(key.get(), ansiName, type, nullptr, size),
-          L"RegQueryValueEx failure (length)");
+    Check(store.QueryValueEx(key.get(), ansiName, type, nullptr, size), kQueryLengthFailure);
     if (size != 0) {
       std::vector<unsigned char> data(size);
       std::uint32_t written = size;
-      Check(store.QueryValueEx(key.get(), ansiName, type, data.data(), written),
-            L"RegQueryValueEx failure");
+      Check(store.QueryValueEx(key.get(), ansiName, type, data.data(), written), kQueryFailure);
       if (written == 0 || written > size) {
-        RaiseError(kErrorMoreData, L"RegQueryValueEx failure");
+        RaiseError(kErrorMoreData, kQueryFailure);
       }
       // The stored terminator is dropped.
-      result = FromAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
+      std::optional<std::wstring> text =
+          FromAnsiExact(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
+      if (!text) {
+        RaiseError(kErrorNoUnicodeTranslation, kQueryFailure);
+      }
+      result = std::move(*text);
     }
   } catch (const RaisedError&) {
     result = defaultValue;
@@ -179,26 +258,24 @@ std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring&
   return result;
 }
 
-// Saved-error cleanup.
 void SetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                     const std::wstring& valueName, const std::wstring& value) {
   UniqueKey key;
-  std::optional<SavedErr> saved;
-  try {
-    key = OpenKey(store, root, path, kKeyWrite);
-    std::string data = ToAnsi(value);
+  WithSavedErr(key, [&] {
+    // Converted before the key is opened or created, so that a text the code page cannot carry
+    // leaves nothing behind. A NUL in the value is stored as part of it.
+    const std::string ansiName = AnsiName(valueName, kSetFailure);
+    std::string data = AnsiText(value, kSetFailure);
     data.push_back('\0');
-    Check(store.SetValueEx(key.get(), ToAnsi(valueName), kRegSz,
+    if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
+      RaiseError(kErrorInvalidParameter, kSetFailure);
+    }
+    key = OpenKey(store, root, path, kKeyWrite);
+    Check(store.SetValueEx(key.get(), ansiName, kRegSz,
                            reinterpret_cast<const unsigned char*>(data.data()),
                            static_cast<std::uint32_t>(data.size())),
-          L"RegSetValueEx failure");
-  } catch (const RaisedError& pending) {
-    saved.emplace(pending);
-  }
-  CloseKey(key);
-  if (saved) {
-    saved->Raise();
-  }
+          kSetFailure);
+  });
 }
 
 }  // namespace tdx::reg

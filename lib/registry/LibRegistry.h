@@ -1,6 +1,9 @@
 #pragma once
 // Opening, creating, closing and deleting keys, and reading and writing string values.
-// Every failing registry call raises a RaisedError whose Number is the call's status.
+// Every failing registry call raises a RaisedError whose Number is the call's status. A name,
+// path or value that the ANSI code page cannot carry as it stands is raised before any call is
+// made, as Number 1113 (ERROR_NO_UNICODE_TRANSLATION) with the description of the call it was
+// meant for.
 
 #include <string>
 
@@ -21,8 +24,10 @@ void CreateKey(KeyStore& store, KeyHandle root, const std::wstring& path);
 void CloseKey(UniqueKey& key) noexcept;
 void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                const std::wstring& keyName);
-// Deletes parentPath\keyName with everything beneath it, depth first. A key that cannot be
-// opened counts as nothing to delete. Symbolic links are removed as links, never followed.
+// Deletes parentPath\keyName with everything beneath it, depth first. The key counts as nothing
+// to delete only when it does not exist; any other refusal of its open is raised. A key below it
+// that cannot be opened stays, and its parent's deletion reports it. Symbolic links are removed
+// as links, never followed.
 void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                    const std::wstring& keyName);
 // Never raises: any failure gives defaultValue.

@@ -13,10 +13,7 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kMaxValueNameBytes = 16383;
 constexpr int kMaxLinkHops = 16;
-constexpr AccessMask kQueryValue = 0x0001;
-constexpr AccessMask kSetValue = 0x0002;
-constexpr AccessMask kEnumerateSubKeys = 0x0008;
-constexpr AccessMask kDelete = 0x10000;
+const std::string kSymbolicLinkValue = "SymbolicLinkValue";
 constexpr std::uint32_t kCreatedNewKey = 1;
 constexpr std::uint32_t kOpenedExistingKey = 2;
 
@@ -67,7 +64,7 @@ struct MemoryKeyStore::Node : std::enable_shared_from_this<Node> {
   Node* parent = nullptr;
   std::map<std::string, std::shared_ptr<Node>, NameLess> children;
   std::vector<Value> values;
-  std::optional<std::string> link;
+  bool link = false;  // made as a link: its target is what its value SymbolicLinkValue holds
   AccessMask denied = 0;
   std::optional<Status> refuseDelete;
   bool deleted = false;
@@ -180,21 +177,26 @@ MemoryKeyStore::Node* MemoryKeyStore::Follow(Node* node, int& hops) const {
     if (++hops > kMaxLinkHops) {
       return nullptr;
     }
-    Node* target = root_.get();
-    for (const std::string& part : Split(*node->link)) {
-      const auto child = target->children.find(part);
-      if (child == target->children.end()) {
+    // A link whose target was never written, or is empty, leads nowhere.
+    const Node::Value* target = node->FindValue(kSymbolicLinkValue);
+    if (target == nullptr || target->data.empty()) {
+      return nullptr;
+    }
+    Node* at = root_.get();
+    for (const std::string& part : Split(target->data)) {
+      const auto child = at->children.find(part);
+      if (child == at->children.end()) {
         return nullptr;
       }
-      target = child->second.get();
-      if (target->link) {
-        target = Follow(target, hops);
-        if (target == nullptr) {
+      at = child->second.get();
+      if (at->link) {
+        at = Follow(at, hops);
+        if (at == nullptr) {
           return nullptr;
         }
       }
     }
-    node = target;
+    node = at;
   }
   return node;
 }
@@ -364,7 +366,7 @@ Status MemoryKeyStore::QueryInfoKey(KeyHandle key, KeyInfo& info) {
     return Finish(call, *fault);
   }
   Handle* handle = nullptr;
-  if (const Status refused = Use(key, kQueryValue, handle); refused != 0) {
+  if (const Status refused = Use(key, kKeyQueryValue, handle); refused != 0) {
     return Finish(call, refused);
   }
   const Node& node = *handle->node;
@@ -385,7 +387,7 @@ Status MemoryKeyStore::EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
     return Finish(call, *fault);
   }
   Handle* handle = nullptr;
-  if (const Status refused = Use(key, kEnumerateSubKeys, handle); refused != 0) {
+  if (const Status refused = Use(key, kKeyEnumerateSubKeys, handle); refused != 0) {
     return Finish(call, refused);
   }
   const Node& node = *handle->node;
@@ -411,7 +413,7 @@ Status MemoryKeyStore::QueryValueEx(KeyHandle key, const std::string& valueName,
     return Finish(call, *fault);
   }
   Handle* handle = nullptr;
-  if (const Status refused = Use(key, kQueryValue, handle); refused != 0) {
+  if (const Status refused = Use(key, kKeyQueryValue, handle); refused != 0) {
     return Finish(call, refused);
   }
   const Node::Value* value = handle->node->FindValue(valueName);
@@ -440,7 +442,7 @@ Status MemoryKeyStore::SetValueEx(KeyHandle key, const std::string& valueName, s
     return Finish(call, *fault);
   }
   Handle* handle = nullptr;
-  if (const Status refused = Use(key, kSetValue, handle); refused != 0) {
+  if (const Status refused = Use(key, kKeySetValue, handle); refused != 0) {
     return Finish(call, refused);
   }
   if (valueName.size() > kMaxValueNameBytes) {
@@ -484,11 +486,21 @@ void MemoryKeyStore::AddValue(const std::string& path, const std::string& name, 
   }
 }
 
-void MemoryKeyStore::AddLink(const std::string& path, const std::string& target) {
+void MemoryKeyStore::AddLink(const std::string& path, const std::optional<std::string>& target) {
   Node* node = Ensure(path);
-  node->link = target;
-  // As in the registry, the link carries its target as a REG_LINK value.
-  node->values.push_back({"SymbolicLinkValue", kRegLink, target});
+  node->link = true;
+  if (target) {
+    // As in the registry, the link carries its target as a REG_LINK value.
+    node->values.push_back({kSymbolicLinkValue, kRegLink, *target});
+  }
+}
+
+void MemoryKeyStore::AddKeyWithName(const std::string& parentPath, const std::string& name) {
+  Node* parent = Ensure(parentPath);
+  auto created = std::make_shared<Node>();
+  created->name = name;
+  created->parent = parent;
+  parent->children.emplace(name, std::move(created));
 }
 
 void MemoryKeyStore::DenyAccess(const std::string& path, AccessMask rights) {

@@ -59,8 +59,12 @@ class MemoryKeyStore final : public KeyStore {
   void AddKey(const std::string& path);
   void AddValue(const std::string& path, const std::string& name, std::uint32_t type,
                 const std::string& data);
-  // A symbolic link at path that resolves to target (a path under HKEY_CURRENT_USER).
-  void AddLink(const std::string& path, const std::string& target);
+  // A symbolic link at path that resolves to target (a path under HKEY_CURRENT_USER), or, without
+  // a target, a link whose value SymbolicLinkValue was never written. A link follows whatever
+  // that value holds: AddValue can make it empty or garbage.
+  void AddLink(const std::string& path, const std::optional<std::string>& target);
+  // A key below parentPath whose name is taken as it stands, backslashes included.
+  void AddKeyWithName(const std::string& parentPath, const std::string& name);
   // Opens of the key asking for any of these rights are refused with ERROR_ACCESS_DENIED.
   void DenyAccess(const std::string& path, AccessMask rights);
   // Deletions of the key are refused with this status.

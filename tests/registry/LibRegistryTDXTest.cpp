@@ -305,6 +305,66 @@ TEST_P(Settings, AFailingReadGivesTheDefault) {
   }
 }
 
+TEST_P(Settings, TextTheCodePageCannotCarryIsRefusedAndStoresNothing) {
+  // What the lossy conversion would have made of the texts below: reading or writing them must
+  // never reach these.
+  SaveProductSetting(store(), L"??", L"question marks", L"");
+  SaveProductSetting(store(), L"L", L"ell", L"");
+  SaveProductSetting(store(), L"ab", L"ab value", L"");
+  SaveProductSetting(store(), L"x", L"in ??", L"??");
+  SaveProductSetting(store(), L"x", L"in L\\A", L"L\\A");
+  SaveProductSetting(store(), L"x", L"in a", L"a");
+  const auto before = Snapshot(store(), kRoot);
+
+  struct Case {
+    const char* label = "";
+    std::wstring name;
+    std::wstring value;
+    std::wstring section;
+    const wchar_t* description = L"";
+  };
+  const std::wstring set = L"RegSetValueEx failure";
+  const std::vector<Case> cases = {
+      {"value without a mapping", L"V", L"\u65e5\u672c\u8a9e", L"", set.c_str()},
+      {"name without a mapping", L"\u65e5\u672c", L"first", L"", set.c_str()},
+      {"another such name", L"\u97d3\u56fd", L"second", L"", set.c_str()},
+      {"section without a mapping", L"x", L"v", L"\u65e5\u672c", L"RegOpenKeyEx failure"},
+      {"another such section", L"x", L"v", L"\u97d3\u56fd", L"RegOpenKeyEx failure"},
+      {"name with a best fit", L"\u0141", L"v", L"", set.c_str()},
+      {"value with a best fit", L"V", L"C:\uFF3Cdata", L"", set.c_str()},
+      {"section with a best-fit backslash", L"x", L"v", L"\u0141\uFF3CA", L"RegOpenKeyEx failure"},
+      {"section with a set-minus", L"x", L"v", L"L\u2216A", L"RegOpenKeyEx failure"},
+      {"value with a lone surrogate", L"V", L"\xD800", L"", set.c_str()},
+      {"name with a NUL", std::wstring(L"ab\0cd", 5), L"v", L"", set.c_str()},
+      {"section with a NUL", L"x", L"v", std::wstring(L"a\0b", 3), L"RegOpenKeyEx failure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Raised([&] { SaveProductSetting(store(), c.name, c.value, c.section); }),
+              Fresh(kErrorNoUnicodeTranslation, c.description));
+    EXPECT_EQ(Raised([&] { SaveSharedSetting(store(), c.name, c.value, c.section); }),
+              Fresh(kErrorNoUnicodeTranslation, c.description));
+    EXPECT_EQ(Snapshot(store(), kRoot), before) << "something was stored";
+    // A read with the same name and section gives the default, never the data of another key.
+    EXPECT_EQ(GetProductSetting(store(), c.name, c.section, L"default"), L"default");
+  }
+}
+
+TEST_P(Settings, TextTheCodePageHoldsRoundTripsByteForByte) {
+  // Accents, the euro sign, a byte that 1252 leaves undefined (U+0081 <-> 0x81), a question
+  // mark, and a NUL inside a value, which is stored as part of it.
+  const std::wstring name = L"Cl\u00e9 ?";
+  const std::wstring section = L"R\u00e9glages\\\u00c9t\u00e9";
+  const std::wstring value = std::wstring(L"\u00c7a co\u00fbte 5 \u20ac \u0153\u0081\0fin", 19);
+  SaveProductSetting(store(), name, value, section);
+  EXPECT_EQ(GetProductSetting(store(), name, section, L"default"), value);
+  const std::string key = "Software\\Tandrel\\R\xe9glages\\\xc9t\xe9";
+  EXPECT_EQ(Snapshot(store(), key).at(key + "|Cl\xe9 ?"),
+            StoredString(std::string("\xc7"
+                                     "a co\xfbte 5 \x80 \x9c\x81\0fin",
+                                     19)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Settings, ::testing::ValuesIn(AllStores()), StoreName);
 
 // The overloads without a store use the system's: under Wine the real registry.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,116 @@ TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
   AddRawValue(store(), Path("Odd"), "SymbolicLinkValue", kRegLink, "x");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Odd");
   EXPECT_FALSE(KeyExists(store(), Path("Odd")));
+}
+
+TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksThatPointNowhereAsThemselves) {
+  // Links that a writer left half made: the value never written, empty, garbage, or naming a
+  // key that does not exist. Deleted through the parent, each resolves to nothing.
+  AddString(store(), Path("Victim\\Inner"), "Keep", "me");
+  AddString(store(), Path("Tree\\A"), "V", "1");
+  AddBrokenLink(store(), Path("Tree\\A\\NeverWritten"), std::nullopt);
+  AddBrokenLink(store(), Path("Tree\\A\\Empty"), std::string());
+  AddBrokenLink(store(), Path("Tree\\Garbage"), std::string("\x01\x02\x03"));
+  AddLink(store(), Path("Tree\\Dangling"), Path("Missing"));
+  AddBrokenLink(store(), Path("TopNeverWritten"), std::nullopt);
+  const auto victim = Snapshot(store(), Path("Victim"));
+
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
+  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopNeverWritten");
+
+  EXPECT_FALSE(KeyExists(store(), Path("Tree")));
+  EXPECT_FALSE(KeyExists(store(), Path("TopNeverWritten")));
+  EXPECT_FALSE(KeyExists(store(), Path("Missing")));
+  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+}
+
+// The rights that a deletion needs: a key that refuses one of them cannot be wiped.
+const AccessMask kNeededRights[] = {kDelete, kKeyEnumerateSubKeys, kKeyQueryValue};
+// Rights of KEY_ALL_ACCESS that a deletion does without.
+const AccessMask kSpareRights[] = {kKeySetValue, kKeyCreateSubKey, kReadControl, kWriteDac};
+
+TEST_P(LibRegistry, DeleteKeyTreeOpensAKeyAgainWithTheRightsADeletionNeeds) {
+  for (const AccessMask spare : kSpareRights) {
+    SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << spare);
+    // Refused at the top, below it, and as the parent of the key deleted last.
+    AddString(store(), Path("Tree\\A\\B"), "V", "1");
+    AddString(store(), Path("Tree\\C"), "V", "1");
+    DenyRights(store(), Path("Tree"), spare);
+    DenyRights(store(), Path("Tree\\A"), spare);
+    DenyRights(store(), Path("Tree\\A\\B"), spare);
+    if (memory() != nullptr) {
+      memory()->ClearCalls();
+    }
+    DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
+    EXPECT_FALSE(KeyExists(store(), Path("Tree")));
+    if (memory() != nullptr) {
+      // KEY_ALL_ACCESS is asked first, as for every key, and only its refusal is retried.
+      const auto& calls = memory()->Calls();
+      ASSERT_GE(calls.size(), 2U);
+      EXPECT_EQ(calls[0].access, kKeyAllAccess);
+      EXPECT_EQ(calls[0].status, kErrorAccessDenied);
+      EXPECT_EQ(calls[1].name, Path("Tree"));
+      EXPECT_EQ(calls[1].access, kDelete | kKeyEnumerateSubKeys | kKeyQueryValue);
+      EXPECT_EQ(calls[1].status, 0);
+    }
+  }
+}
+
+TEST_P(LibRegistry, ASubkeyThatRefusesARightOfTheDeletionStaysAndItsParentReportsIt) {
+  for (const AccessMask needed : kNeededRights) {
+    SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << needed);
+    AddString(store(), Path("Top\\A\\Inner"), "V", "1");
+    AddString(store(), Path("Top\\B\\Inner"), "V", "1");
+    AddString(store(), Path("Top\\C"), "V", "1");
+    DenyRights(store(), Path("Top\\B"), needed);
+    EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); }),
+              Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
+    // The subtree before it is gone; it and the keys listed after it stay.
+    EXPECT_FALSE(KeyExists(store(), Path("Top\\A")));
+    DenyRights(store(), Path("Top\\B"), 0);
+    EXPECT_TRUE(KeyExists(store(), Path("Top\\B\\Inner")));
+    EXPECT_TRUE(KeyExists(store(), Path("Top\\C")));
+    RemoveTree(store(), Path("Top"));
+  }
+}
+
+TEST_P(LibRegistry, ANameListedWithABackslashIsNeverUsedAsAPath) {
+  // "Ł＼A" is listed by the ANSI calls as "L\A". Beside it stands a link "L" to a key that has
+  // a subkey "A": followed as a path, the name would lead out of the tree.
+  AddString(store(), Path("Victim\\A"), "Keep", "me");
+  AddLink(store(), Path("Tree\\L"), Path("Victim"));
+  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u0141\uFF3CA", "L\\A");
+  const auto victim = Snapshot(store(), Path("Victim"));
+  if (memory() != nullptr) {
+    memory()->ClearCalls();
+  }
+
+  // It is treated like a key that cannot be opened: it stays, and the tree's deletion fails.
+  EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),
+            Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
+  EXPECT_FALSE(KeyExists(store(), Path("Tree\\L")));
+  EXPECT_TRUE(KeyExists(store(), Path("Tree")));
+  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+  if (memory() != nullptr) {
+    for (const auto& call : memory()->Calls()) {
+      EXPECT_EQ(call.name.find("L\\A"), std::string::npos) << call.op << " " << call.name;
+    }
+  }
+}
+
+TEST_P(LibRegistry, AKeyNamedOutsideTheCodePageStaysAndItsParentReportsIt) {
+  // "Āx" is listed with a best fit or "?" in place of "Ā", which opens nothing; "€", listed
+  // after it, is never reached.
+  if (memory() != nullptr) {
+    GTEST_SKIP() << "the in-memory store keeps names as bytes and lists them as they are";
+  }
+  AddKey(store(), Path("Tree\\A"));
+  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u0100x", "");
+  AddKey(store(), Path("Tree\\\x80"));
+  EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),
+            Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
+  EXPECT_FALSE(KeyExists(store(), Path("Tree\\A")));
+  EXPECT_TRUE(KeyExists(store(), Path("Tree\\\x80")));
 }
 
 TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoData) {

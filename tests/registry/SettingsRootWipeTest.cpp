@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "registry/LibRegistry.h"
@@ -76,6 +77,52 @@ TEST_P(SettingsRootWipe, RemovesTheDeepestChainThatTheAnsiCallsReach) {
   ASSERT_TRUE(KeyExists(store(), path));
   Wipe();
   EXPECT_FALSE(KeyExists(store(), kRoot));
+}
+
+TEST_P(SettingsRootWipe, ARootThatRefusesARightOfTheDeletionIsReportedAndLeftWhole) {
+  // Each right that a deletion needs, denied on the settings root itself: the open of the key
+  // the wipe names is refused, which is no "nothing to delete".
+  for (const AccessMask needed : {kDelete, kKeyEnumerateSubKeys, kKeyQueryValue}) {
+    SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << needed);
+    AddString(store(), kRoot + "\\Viewer", "Left", "10");
+    AddString(store(), kRoot, "InstallDir", "C:\\Tandrel");
+    const auto before = Snapshot(store(), kRoot);
+    DenyRights(store(), kRoot, needed);
+
+    EXPECT_EQ(Raised([&] { Wipe(); }), Fresh(kErrorAccessDenied, L"RegOpenKeyEx failure"));
+
+    DenyRights(store(), kRoot, 0);
+    EXPECT_EQ(Snapshot(store(), kRoot), before);
+    RemoveTree(store(), kRoot);
+  }
+  // A right that the deletion does without: the root is opened with the others and wiped.
+  for (const AccessMask spare : {kKeySetValue, kWriteDac}) {
+    SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << spare);
+    AddString(store(), kRoot + "\\Viewer", "Left", "10");
+    DenyRights(store(), kRoot, spare);
+    Wipe();
+    EXPECT_FALSE(KeyExists(store(), kRoot));
+  }
+}
+
+TEST_P(SettingsRootWipe, AHalfMadeLinkAsTheRootIsRemovedAndWhatItWouldNameStays) {
+  struct Case {
+    const char* label = "";
+    std::optional<std::string> linkValue;
+  };
+  const Case cases[] = {{"never written", std::nullopt},
+                        {"empty", std::string()},
+                        {"garbage", std::string("\x01\x02\x03")}};
+  AddString(store(), "Software\\TandrelX\\Inner", "Keep", "yes");
+  const auto target = Snapshot(store(), "Software\\TandrelX");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AddBrokenLink(store(), kRoot, c.linkValue);
+    ASSERT_TRUE(KeyExists(store(), kRoot));
+    Wipe();
+    EXPECT_FALSE(KeyExists(store(), kRoot));
+    EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), target);
+  }
 }
 
 // The length limit of whole key paths is the ANSI calls' own, so only the real registry has it.

@@ -1,5 +1,5 @@
 // How a wipe fails: every registry call of a wipe made to fail in turn, an error travelling up
-// from deep in the recursion, keys that cannot be opened, and a key with too many subkeys.
+// from deep in the recursion, and a key with too many subkeys.
 // These need the in-memory store, which alone can make a chosen call fail.
 
 #include <gtest/gtest.h>
@@ -84,19 +84,18 @@ TEST(WipeFaults, EveryFailingCallOfAWipeIsReportedAsItsOwnErrorAndNothingElseIsT
       // The status of a close is ignored: the wipe completes.
       EXPECT_FALSE(error.has_value());
       EXPECT_FALSE(store.Exists("Software\\Tree"));
-    } else if (failed.op == "RegOpenKeyExA" && failed.options == kOptionOpenLink) {
-      // A key that cannot be opened counts as nothing to delete. Below the top it then still
+    } else if (failed.op == "RegOpenKeyExA" && failed.options == kOptionOpenLink && point != 0) {
+      // A key below the top that cannot be opened counts as nothing to delete. It then still
       // stands when its parent is deleted, which the store refuses.
-      if (point == 0) {
-        EXPECT_FALSE(error.has_value());
-        EXPECT_EQ(store.Snapshot("Software\\Tree"), before);
-      } else {
-        EXPECT_EQ(error, Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-      }
+      EXPECT_EQ(error, Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
     } else {
       const std::wstring description =
           failed.op == "RegOpenKeyExA" ? L"RegOpenKeyEx failure" : L"RegDeleteKey failure";
       EXPECT_EQ(error, Fresh(kInjected, description)) << failed.op << " " << failed.target;
+      if (point == 0) {
+        // The key the caller names may be absent, but a refusal of its open is an error.
+        EXPECT_EQ(store.Snapshot("Software\\Tree"), before);
+      }
     }
 
     EXPECT_EQ(store.OpenHandles(), 0U);
@@ -149,21 +148,6 @@ TEST(WipeFaults, AnErrorThreeLevelsDownReachesTheTopUnchangedAfterEveryLevelClos
   EXPECT_EQ(store.OpenHandles(), 0U);
   EXPECT_FALSE(store.Exists("Software\\Top\\L1\\L2\\L3\\Leaf"));
   EXPECT_TRUE(store.Exists("Software\\Top\\L1\\L2\\L3"));
-}
-
-TEST(WipeFaults, ASubkeyThatCannotBeOpenedStopsItsLaterSiblingsAndFailsItsParent) {
-  // The real registry under Wine does not refuse opens by access rights, so this is shown here.
-  MemoryKeyStore store;
-  store.AddKey("Software\\Top\\A\\Inner");
-  store.AddKey("Software\\Top\\B\\Inner");
-  store.AddKey("Software\\Top\\C");
-  store.DenyAccess("Software\\Top\\B", kKeyAllAccess);
-  EXPECT_EQ(Raised([&] { DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Top"); }),
-            Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-  EXPECT_FALSE(store.Exists("Software\\Top\\A"));
-  EXPECT_TRUE(store.Exists("Software\\Top\\B\\Inner"));
-  EXPECT_TRUE(store.Exists("Software\\Top\\C"));
-  EXPECT_EQ(store.OpenHandles(), 0U);
 }
 
 TEST(WipeFaults, MoreThan32767SubkeysRaiseTheOverflowBeforeAnyIsTouched) {

@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <cstdio>
 #include <string_view>
 
 #include "registry/WindowsKeyStore.h"
@@ -26,6 +29,7 @@ namespace tdx::test {
 
 using reg::KeyHandle;
 using reg::kHkeyCurrentUser;
+using reg::Status;
 
 std::vector<StoreKind> AllStores() {
 #ifdef _WIN32
@@ -200,9 +204,54 @@ std::map<std::string, std::string> Snapshot(reg::KeyStore& store, const std::str
 
 namespace {
 
+#ifdef _WIN32
+// Gives everyone every right on the key; false when even that is refused.
+bool AllowAll(HKEY key) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;KA;;;WD)", SDDL_REVISION_1, &sd,
+                                                           nullptr) == FALSE) {
+    return false;
+  }
+  const LONG status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+  LocalFree(sd);
+  return status == 0;
+}
+
+void SetDacl(KeyHandle parent, const std::string& name, const char* sddl) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(reinterpret_cast<HKEY>(parent), name.c_str(), REG_OPTION_OPEN_LINK, WRITE_DAC,
+                    &key) != 0) {
+    throw std::runtime_error("cannot open " + name + " to set its DACL");
+  }
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  LONG status = ERROR_INVALID_PARAMETER;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr) !=
+      FALSE) {
+    status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+  }
+  RegCloseKey(key);
+  if (status != 0) {
+    throw std::runtime_error("cannot set the DACL of " + name);
+  }
+}
+#endif
+
 void RemoveTreeAt(reg::KeyStore& store, KeyHandle parent, const std::string& name) {
   KeyHandle key = 0;
-  if (store.OpenKeyEx(parent, name, reg::kOptionOpenLink, reg::kKeyAllAccess, key) != 0) {
+  Status status = store.OpenKeyEx(parent, name, reg::kOptionOpenLink, reg::kKeyAllAccess, key);
+#ifdef _WIN32
+  // A key that a test made refuse some rights is given them back first.
+  HKEY dacl = nullptr;
+  if (status == reg::kErrorAccessDenied &&
+      RegOpenKeyExA(reinterpret_cast<HKEY>(parent), name.c_str(), REG_OPTION_OPEN_LINK, WRITE_DAC,
+                    &dacl) == 0) {
+    AllowAll(dacl);
+    RegCloseKey(dacl);
+    status = store.OpenKeyEx(parent, name, reg::kOptionOpenLink, reg::kKeyAllAccess, key);
+  }
+#endif
+  if (status != 0) {
     return;
   }
   reg::KeyInfo info;
@@ -225,27 +274,91 @@ void RemoveTree(reg::KeyStore& store, const std::string& path) {
   RemoveTreeAt(store, kHkeyCurrentUser, path);
 }
 
-void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target) {
-  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
-    memory->AddLink(path, target);
-    return;
-  }
 #ifdef _WIN32
+namespace {
+
+// A key made as a link, with these bytes as its REG_LINK value SymbolicLinkValue, if any.
+void MakeLink(const std::string& path, const std::optional<std::string>& linkValue) {
   HKEY link = nullptr;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
                       KEY_ALL_ACCESS, nullptr, &link, &disposition) != 0) {
     throw std::runtime_error("cannot create link " + path);
   }
-  const std::wstring full = UserRootPath() + FromAnsi(target);
-  const std::size_t bytes = full.size() * sizeof(wchar_t);
-  const LONG status =
-      RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
-                     reinterpret_cast<const BYTE*>(full.data()), static_cast<DWORD>(bytes));
+  LONG status = 0;
+  if (linkValue) {
+    status = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                            reinterpret_cast<const BYTE*>(linkValue->data()),
+                            static_cast<DWORD>(linkValue->size()));
+  }
   RegCloseKey(link);
   if (status != 0) {
-    throw std::runtime_error("cannot set link target of " + path);
+    throw std::runtime_error("cannot set link value of " + path);
   }
+}
+
+}  // namespace
+#endif
+
+void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddLink(path, target);
+    return;
+  }
+#ifdef _WIN32
+  // The target as the kernel names it, in UTF-16.
+  const std::wstring full = UserRootPath() + FromAnsi(target);
+  MakeLink(path,
+           std::string(reinterpret_cast<const char*>(full.data()), full.size() * sizeof(wchar_t)));
+#endif
+}
+
+void AddBrokenLink(reg::KeyStore& store, const std::string& path,
+                   const std::optional<std::string>& linkValue) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddLink(path, std::nullopt);
+    if (linkValue) {
+      memory->AddValue(path, "SymbolicLinkValue", reg::kRegLink, *linkValue);
+    }
+    return;
+  }
+#ifdef _WIN32
+  MakeLink(path, linkValue);
+#endif
+}
+
+void DenyRights(reg::KeyStore& store, const std::string& path, reg::AccessMask rights) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->DenyAccess(path, rights);
+    return;
+  }
+#ifdef _WIN32
+  char sddl[64] = "D:(A;;KA;;;WD)";
+  if (rights != 0) {
+    std::snprintf(sddl, sizeof sddl, "D:(D;;0x%lx;;;WD)(A;;KA;;;WD)",
+                  static_cast<unsigned long>(rights));
+  }
+  SetDacl(reinterpret_cast<KeyHandle>(HKEY_CURRENT_USER), path, sddl);
+#endif
+}
+
+void AddKeyNamedOutsideTheCodePage(reg::KeyStore& store, const std::string& parentPath,
+                                   const std::wstring& wideName, const std::string& listedName) {
+  if (auto* memory = dynamic_cast<reg::MemoryKeyStore*>(&store)) {
+    memory->AddKeyWithName(parentPath, listedName);
+    return;
+  }
+#ifdef _WIN32
+  const std::wstring path = FromAnsi(parentPath) + L"\\" + wideName;
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      &disposition) != 0) {
+    throw std::runtime_error("cannot create a key named outside the code page");
+  }
+  RegCloseKey(key);
+#else
+  (void)wideName;
 #endif
 }
 

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ std::map<std::string, std::string> Snapshot(reg::KeyStore& store, const std::str
 void RemoveTree(reg::KeyStore& store, const std::string& path);
 // A symbolic link at path to target (both under HKEY_CURRENT_USER).
 void AddLink(reg::KeyStore& store, const std::string& path, const std::string& target);
+// A link that points nowhere: its value SymbolicLinkValue was never written (linkValue empty),
+// or holds these bytes as they stand (REG_LINK), such as none at all or garbage.
+void AddBrokenLink(reg::KeyStore& store, const std::string& path,
+                   const std::optional<std::string>& linkValue);
+// Refuses every open of the key that asks for any of these rights: on the real registry a DACL
+// that denies them to everyone and allows the rest, as the user's own ACL might. None: all again.
+void DenyRights(reg::KeyStore& store, const std::string& path, reg::AccessMask rights);
+// A key below parentPath named wideName, which the code page cannot hold as it stands: the real
+// registry gets the wide name, and the in-memory store the name that the ANSI listing gives.
+void AddKeyNamedOutsideTheCodePage(reg::KeyStore& store, const std::string& parentPath,
+                                   const std::wstring& wideName, const std::string& listedName);
 
 std::unique_ptr<reg::KeyStore> MakeStore(StoreKind kind);
 
