@@ -7,7 +7,8 @@
 
 #include <psapi.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,12 @@ std::string ModulePath(HMODULE module) {
 void LeaveMarker(HMODULE self) {
   const std::string path = ModulePath(self);
   const std::string name = path.substr(path.find_last_of('\\') + 1);
-  std::vector<HMODULE> modules(1024);
+  constexpr DWORD kMaxModules = 1024;
+  std::vector<HMODULE> modules(kMaxModules);
   DWORD needed = 0;
-  ::EnumProcessModules(::GetCurrentProcess(), modules.data(),
-                       static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed);
-  modules.resize(needed / sizeof(HMODULE) < modules.size() ? needed / sizeof(HMODULE)
-                                                           : modules.size());
+  ::EnumProcessModules(::GetCurrentProcess(), modules.data(), kMaxModules * DWORD{sizeof(HMODULE)},
+                       &needed);
+  modules.resize(std::min<std::size_t>(needed / sizeof(HMODULE), kMaxModules));
   std::string importers;
   for (const HMODULE module : modules) {
     if (module != self && Imports(module, name.c_str())) {
@@ -93,39 +94,34 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID /*reserved*/) {
   return TRUE;
 }
 
+// Exported under their own names by PlantedDll.def.
 // version.dll's calls, as programs and Wine's own user32 import them: no version information.
-__declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR /*file*/, LPDWORD /*handle*/) {
-  return Fail();
-}
-__declspec(dllexport) DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR /*file*/, LPDWORD /*handle*/) {
-  return Fail();
-}
-__declspec(dllexport) BOOL WINAPI
-    GetFileVersionInfoA(LPCSTR /*file*/, DWORD /*handle*/, DWORD /*size*/, LPVOID /*data*/) {
+DWORD WINAPI PlantedGetFileVersionInfoSizeA(LPCSTR /*file*/, LPDWORD /*handle*/) { return Fail(); }
+DWORD WINAPI PlantedGetFileVersionInfoSizeW(LPCWSTR /*file*/, LPDWORD /*handle*/) { return Fail(); }
+BOOL WINAPI PlantedGetFileVersionInfoA(LPCSTR /*file*/, DWORD /*handle*/, DWORD /*size*/,
+                                       LPVOID /*data*/) {
   return static_cast<BOOL>(Fail());
 }
-__declspec(dllexport) BOOL WINAPI
-    GetFileVersionInfoW(LPCWSTR /*file*/, DWORD /*handle*/, DWORD /*size*/, LPVOID /*data*/) {
+BOOL WINAPI PlantedGetFileVersionInfoW(LPCWSTR /*file*/, DWORD /*handle*/, DWORD /*size*/,
+                                       LPVOID /*data*/) {
   return static_cast<BOOL>(Fail());
 }
-__declspec(dllexport) BOOL WINAPI
-    VerQueryValueA(LPCVOID /*block*/, LPCSTR /*sub*/, LPVOID* /*buffer*/, PUINT /*length*/) {
+BOOL WINAPI PlantedVerQueryValueA(LPCVOID /*block*/, LPCSTR /*sub*/, LPVOID* /*buffer*/,
+                                  PUINT /*length*/) {
   return static_cast<BOOL>(Fail());
 }
-__declspec(dllexport) BOOL WINAPI
-    VerQueryValueW(LPCVOID /*block*/, LPCWSTR /*sub*/, LPVOID* /*buffer*/, PUINT /*length*/) {
+BOOL WINAPI PlantedVerQueryValueW(LPCVOID /*block*/, LPCWSTR /*sub*/, LPVOID* /*buffer*/,
+                                  PUINT /*length*/) {
   return static_cast<BOOL>(Fail());
 }
 
 // shfolder.dll's calls: no folder.
-__declspec(dllexport) HRESULT WINAPI
-    SHGetFolderPathA(HWND /*owner*/, int /*folder*/, HANDLE /*token*/, DWORD /*flags*/,
-                     LPSTR /*path*/) {
+HRESULT WINAPI PlantedSHGetFolderPathA(HWND /*owner*/, int /*folder*/, HANDLE /*token*/,
+                                       DWORD /*flags*/, LPSTR /*path*/) {
   return E_FAIL;
 }
-__declspec(dllexport) HRESULT WINAPI
-    SHGetFolderPathW(HWND /*owner*/, int /*folder*/, HANDLE /*token*/, DWORD /*flags*/,
-                     LPWSTR /*path*/) {
+HRESULT WINAPI PlantedSHGetFolderPathW(HWND /*owner*/, int /*folder*/, HANDLE /*token*/,
+                                       DWORD /*flags*/, LPWSTR /*path*/) {
   return E_FAIL;
 }
 
