@@ -156,13 +156,11 @@ void Wipe(benchmark::State& state, bool chain) {
     g_wipeLive = 0;
     g_wipePeak = 0;
     g_allocations = 0;
-    tdx::bench::PaintStack(kStackWindow);
     g_inWipe = true;
     const auto start = std::chrono::steady_clock::now();
     tdx::reg::DeleteKeyTree(*store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
     const auto stop = std::chrono::steady_clock::now();
     g_inWipe = false;
-    stack = std::max(stack, tdx::bench::StackTouched(kStackWindow));
 
     const double elapsed = std::chrono::duration<double>(stop - start).count();
     state.SetIterationTime(elapsed);
@@ -174,6 +172,16 @@ void Wipe(benchmark::State& state, bool chain) {
       state.SkipWithError("the wipe left keys or handles behind");
     }
     store.reset();
+  }
+  // The stack is measured on one more wipe, untimed: painting it would evict the caches
+  // before the timed ones.
+  {
+    auto store = std::make_unique<MemoryKeyStore>();
+    store->SetRecording(false);
+    chain ? BuildChain(*store, keys) : BuildBushy(*store, keys);
+    tdx::bench::PaintStack(kStackWindow);
+    tdx::reg::DeleteKeyTree(*store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+    stack = tdx::bench::StackTouched(kStackWindow);
   }
   const auto iterations = static_cast<double>(state.iterations());
   const auto k = static_cast<double>(keys);
