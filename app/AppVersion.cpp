@@ -1,6 +1,5 @@
 #include "AppVersion.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
