@@ -1,28 +1,21 @@
 #include "AppVersion.h"
 
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 namespace tdx::app {
 namespace {
 
-// The program's own path, however long.
-std::string OwnPath() {
-  std::vector<char> path(MAX_PATH);
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(path.size());
-    const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), size);
-    if (length == 0) {
-      return {};
-    }
-    if (length < size) {
-      return {path.data(), length};
-    }
-    if (path.size() >= 32768) {
-      return {};
-    }
-    path.resize(path.size() * 2);
-  }
+// The head of every block in a version resource: its length in bytes (children included), the
+// length of its value and whether that value is text (1) or binary (0); a NUL-terminated UTF-16
+// key follows, then the value on the next 32-bit boundary.
+constexpr std::size_t kHeaderBytes = 3 * sizeof(WORD);
+constexpr std::u16string_view kRootKey = u"VS_VERSION_INFO";
+
+WORD ReadWord(std::span<const std::byte> bytes, std::size_t offset) {
+  WORD value = 0;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
 }
 
 }  // namespace
@@ -33,33 +26,56 @@ std::wstring FormatCaption(const VS_FIXEDFILEINFO& version) {
          std::to_wstring(LOWORD(version.dwFileVersionLS));
 }
 
-std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion() {
-  const std::string path = OwnPath();
-  if (path.empty()) {
+std::optional<VS_FIXEDFILEINFO> ParseFixedFileInfo(std::span<const std::byte> block) {
+  if (block.size() < kHeaderBytes) {
     return std::nullopt;
   }
-  DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) {
+  const std::size_t length = ReadWord(block, 0);
+  const std::size_t valueLength = ReadWord(block, sizeof(WORD));
+  if (length > block.size()) {
     return std::nullopt;
   }
-  std::vector<unsigned char> data(size);
-  if (::GetFileVersionInfoA(path.c_str(), 0, size, data.data()) == FALSE) {
+  block = block.first(length);
+
+  std::size_t offset = kHeaderBytes;
+  for (const char16_t expected : kRootKey) {
+    if (offset + sizeof(WORD) > block.size() || ReadWord(block, offset) != expected) {
+      return std::nullopt;
+    }
+    offset += sizeof(WORD);
+  }
+  if (offset + sizeof(WORD) > block.size() || ReadWord(block, offset) != 0) {
     return std::nullopt;
   }
-  void* block = nullptr;
-  UINT length = 0;
-  char root[] = "\\";
-  if (::VerQueryValueA(data.data(), root, &block, &length) == FALSE || block == nullptr ||
-      length < sizeof(VS_FIXEDFILEINFO)) {
+  offset += sizeof(WORD);
+  offset = (offset + 3) & ~std::size_t{3};
+
+  if (valueLength < sizeof(VS_FIXEDFILEINFO) || offset + sizeof(VS_FIXEDFILEINFO) > block.size()) {
     return std::nullopt;
   }
   VS_FIXEDFILEINFO info{};
-  std::memcpy(&info, block, sizeof info);
+  std::memcpy(&info, block.data() + offset, sizeof info);
   if (info.dwSignature != VS_FFI_SIGNATURE) {
     return std::nullopt;
   }
   return info;
+}
+
+std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion() {
+  const HMODULE self = ::GetModuleHandleA(nullptr);
+  const HRSRC found =
+      ::FindResourceA(self, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));  // RT_VERSION
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  const DWORD size = ::SizeofResource(self, found);
+  const HGLOBAL loaded = ::LoadResource(self, found);
+  const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+  if (data == nullptr || size == 0) {
+    return std::nullopt;
+  }
+  // A resource of the loaded image: owned by the system for the life of the process.
+  return ParseFixedFileInfo({static_cast<const std::byte*>(data), size});
 }
 
 std::wstring ReadCaption() {

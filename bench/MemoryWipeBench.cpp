@@ -7,8 +7,12 @@
 //   allocs/key  allocations made during the wipe, per key
 //   store/key   bytes of the store per key before the wipe (its nodes, names and values)
 //   left        bytes the wipe left allocated afterwards (0 when nothing leaks)
+//   stack       the deepest the wipe's recursion reached into the stack, in bytes: the stack is
+//               painted with a pattern before the wipe and read back after it
+//   stack/level stack divided by the levels of the tree (the root's included)
+// wipe_peak counts the heap only; the recursion's frames are the stack figures.
 // Figures are meaningful from an optimised build without sanitizers (the bench-native preset);
-// each case runs three times and the median is the figure to read.
+// each case runs three times: the median is the figure to read, min and max give the spread.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "StackHighWater.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/MemoryKeyStore.h"
@@ -98,6 +103,9 @@ namespace {
 
 using tdx::reg::MemoryKeyStore;
 
+// Painted below the benchmark's frame before each wipe; within Linux's 8 MB main stack.
+constexpr std::size_t kStackWindow = std::size_t{6} << 20;
+
 // A tree of `keys` keys, the root included, ten children to a key, filled level by level, with
 // one string value in each key. Returns its depth below the root.
 int BuildBushy(MemoryKeyStore& store, long keys) {
@@ -134,6 +142,7 @@ void Wipe(benchmark::State& state, bool chain) {
   std::size_t allocations = 0;
   std::size_t storeBytes = 0;
   std::size_t left = 0;
+  std::size_t stack = 0;
   int depth = 0;
   for (auto _ : state) {
     const std::size_t empty = g_live;
@@ -164,6 +173,16 @@ void Wipe(benchmark::State& state, bool chain) {
     }
     store.reset();
   }
+  // The stack is measured on one more wipe, untimed: painting it would evict the caches
+  // before the timed ones.
+  {
+    auto store = std::make_unique<MemoryKeyStore>();
+    store->SetRecording(false);
+    chain ? BuildChain(*store, keys) : BuildBushy(*store, keys);
+    tdx::bench::PaintStack(kStackWindow);
+    tdx::reg::DeleteKeyTree(*store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+    stack = tdx::bench::StackTouched(kStackWindow);
+  }
   const auto iterations = static_cast<double>(state.iterations());
   const auto k = static_cast<double>(keys);
   state.counters["depth"] = depth;
@@ -173,7 +192,12 @@ void Wipe(benchmark::State& state, bool chain) {
   state.counters["allocs/key"] = static_cast<double>(allocations) / (iterations * k);
   state.counters["store/key"] = static_cast<double>(storeBytes) / k;
   state.counters["left"] = static_cast<double>(left);
+  state.counters["stack"] = static_cast<double>(stack);
+  state.counters["stack/level"] = static_cast<double>(stack) / (depth + 1);
 }
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void BM_WipeBushy(benchmark::State& state) { Wipe(state, false); }
 void BM_WipeChain(benchmark::State& state) { Wipe(state, true); }
@@ -188,6 +212,8 @@ BENCHMARK(BM_WipeBushy)
     ->Arg(1000000)
     ->UseManualTime()
     ->Repetitions(3)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 // A single chain: the recursion is as deep as the tree is large.
@@ -199,6 +225,8 @@ BENCHMARK(BM_WipeChain)
     ->Arg(3000)
     ->UseManualTime()
     ->Repetitions(3)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

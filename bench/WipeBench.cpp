@@ -4,9 +4,10 @@
 //   SHDeleteKey    SHDeleteKeyA (shlwapi)
 // Each contender gets the same tree built afresh (one string value in each key) under
 // HKCU\Software\Tandrel; the contenders take turns in a rotating order, and the table shows the
-// median of each. A second pass counts and times the wipe's registry calls to show where its
-// time goes. Run it through bench/run-wine.sh, which gives it a throwaway Wine prefix.
-//   wipe_bench.exe [--quick]     --quick: fewer repetitions, for a smoke run
+// median of each with the spread (fastest and slowest repetition) beneath. A second pass counts
+// and times the wipe's registry calls to show where its time goes. Run it through
+// bench/run-wine.sh, which gives it a throwaway Wine prefix.
+//   wipe_bench.exe [--quick]     --quick: three repetitions a size, for a smoke run
 //   wipe_bench.exe --mark TEXT   opens a key named TEXT (for bench/run-wine.sh --calls)
 //   wipe_bench.exe --one CONTENDER KEYS   builds one bushy tree and deletes it once
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "StackHighWater.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/WindowsKeyStore.h"
@@ -131,16 +133,24 @@ constexpr std::array<Contender, 3> kContenders = {{{"wipe", DeleteByWipe},
                                                    {"RegDeleteTree", DeleteByRegDeleteTree},
                                                    {"SHDeleteKey", DeleteBySHDeleteKey}}};
 
-double Median(std::vector<double> v) {
+// The median of a contender's repetitions and their spread.
+struct Times {
+  double median = 0;
+  double min = 0;
+  double max = 0;
+};
+
+Times Summarise(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return {n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
 struct Row {
   int keys;
   const char* shape;
-  std::array<double, 3> median;
+  int reps;
+  std::array<Times, 3> times;
 };
 
 Row Measure(int keys, bool chain, int reps) {
@@ -162,9 +172,9 @@ Row Measure(int keys, bool chain, int reps) {
       }
     }
   }
-  Row row{keys, chain ? "chain" : "bushy", {}};
+  Row row{keys, chain ? "chain" : "bushy", reps, {}};
   for (std::size_t c = 0; c < kContenders.size(); ++c) {
-    row.median[c] = Median(times[c]);
+    row.times[c] = Summarise(times[c]);
   }
   return row;
 }
@@ -268,6 +278,19 @@ void Profile(int keys, bool chain) {
               100 * (total - inCalls) / total);
 }
 
+// The deepest the wipe's recursion reaches into the stack on a tree, in bytes.
+std::size_t WipeStack(int keys, bool chain) {
+  constexpr std::size_t kWindow = 256 * 1024;  // well within the main thread's stack
+  if (chain) {
+    BuildChain(keys - 1);
+  } else {
+    BuildBushyTree(kRootPath, keys);
+  }
+  tdx::bench::PaintStack(kWindow);
+  DeleteByWipe();
+  return tdx::bench::StackTouched(kWindow);
+}
+
 // Opens a key of this name so that a trace of the server's requests can be cut at it.
 void Mark(const char* text) {
   HKEY key = nullptr;
@@ -308,9 +331,10 @@ int Run(int argc, char** argv) {
     bool chain;
     int reps;
   };
+  // At least three repetitions everywhere, so that each contender takes each place in the order.
   const std::vector<Case> cases = {{1000, false, quick ? 3 : 15},
-                                   {10000, false, quick ? 1 : 7},
-                                   {50000, false, quick ? 1 : 5},
+                                   {10000, false, quick ? 3 : 7},
+                                   {50000, false, quick ? 3 : 5},
                                    {limit.levels + 1, true, quick ? 5 : 101}};
   std::vector<Row> rows;
   for (const Case& c : cases) {
@@ -319,18 +343,24 @@ int Run(int argc, char** argv) {
                  c.chain ? "chain" : "bushy", c.reps);
   }
 
-  std::printf("\n%7s  %-6s %12s %15s %13s %10s %12s %12s\n", "keys", "shape", "wipe s",
-              "RegDeleteTree s", "SHDeleteKey s", "wipe/best", "wipe us/key", "best us/key");
+  std::printf("\nMedians of each contender's repetitions in seconds, the spread (min-max) below\n");
+  std::printf("%7s  %-6s %4s %19s %19s %19s %10s %12s %12s\n", "keys", "shape", "reps", "wipe",
+              "RegDeleteTree", "SHDeleteKey", "wipe/best", "wipe us/key", "best us/key");
   for (const Row& r : rows) {
-    const double best = std::min(r.median[1], r.median[2]);
-    std::printf("%7d  %-6s %12.5f %15.5f %13.5f %9.2fx %12.2f %12.2f\n", r.keys, r.shape,
-                r.median[0], r.median[1], r.median[2], r.median[0] / best,
-                r.median[0] * 1e6 / r.keys, best * 1e6 / r.keys);
+    const double best = std::min(r.times[1].median, r.times[2].median);
+    std::printf("%7d  %-6s %4d %19.5f %19.5f %19.5f %9.2fx %12.2f %12.2f\n", r.keys, r.shape,
+                r.reps, r.times[0].median, r.times[1].median, r.times[2].median,
+                r.times[0].median / best, r.times[0].median * 1e6 / r.keys, best * 1e6 / r.keys);
+    std::printf("%7s  %-6s %4s", "", "", "");
+    for (const Times& t : r.times) {
+      std::printf("   %8.5f-%8.5f", t.min, t.max);
+    }
+    std::printf("\n");
   }
   // Growth of the time per key from 1,000 to 50,000 keys, for the wipe and for the fastest of
   // the platform's deletions, whose registry is the same size.
   const auto perKey = [](const Row& r, bool wipe) {
-    return (wipe ? r.median[0] : std::min(r.median[1], r.median[2])) / r.keys;
+    return (wipe ? r.times[0].median : std::min(r.times[1].median, r.times[2].median)) / r.keys;
   };
   std::printf(
       "\nper-key time, 50,000 keys against 1,000 keys: wipe %.2fx, best of the platform %.2fx\n",
@@ -339,6 +369,14 @@ int Run(int argc, char** argv) {
 
   Profile(10000, false);
   Profile(limit.levels + 1, true);
+
+  // The heap figures leave the recursion out: its frames are on the stack.
+  const int levels = limit.levels + 1;
+  const std::size_t chainStack = WipeStack(levels, true);
+  std::printf(
+      "\nThe wipe's stack: %zu bytes for a chain of %d levels (%.0f bytes a level), "
+      "%zu bytes for 1,000 keys in 4 levels\n",
+      chainStack, levels, static_cast<double>(chainStack) / levels, WipeStack(1000, false));
   return 0;
 }
 

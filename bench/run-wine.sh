@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows benchmark and runs it under Wine in a throwaway prefix:
 #   bash bench/run-wine.sh           the table of medians and the wipe's call profile
-#   bash bench/run-wine.sh --quick   fewer repetitions, a smoke run
+#   bash bench/run-wine.sh --quick   three repetitions a size (five for the chain), a smoke run
 #   bash bench/run-wine.sh --calls   wineserver requests per key of each contender (1,000 keys)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -18,14 +18,37 @@ function(tdx_compile_options target)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STRICT
                                                  _WIN32_WINNT=${TDX_WINNT_VERSION}
                                                  WINVER=${TDX_WINNT_VERSION})
+    # Whatever links (a program or a DLL) takes the compiler's run-time in, so that it needs none
+    # of the compiler's DLLs beside it; static libraries leave that to what links them.
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
+    # Stack canaries in every function with an array or an address taken. GCC's static libssp
+    # supplies the check, so no DLL comes with it, and whatever links this code links libssp too.
+    # (libssp seeds its canary through CryptoAPI from a constructor: fine in a program, but not
+    # under the loader lock of a DLL.)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    target_link_options(${target} PUBLIC -fstack-protector-strong)
   endif()
   if(TDX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+endfunction()
+
+# The flags of an executable that users download: no symbols or debug sections, ASLR, NX,
+# terminal-server aware, and the subsystem and OS version of the oldest Windows it runs on
+# (6.1, Windows 7), as its manifest and the API level say. 32-bit images have no high-entropy ASLR.
+function(tdx_release_options target)
+  if(NOT MINGW)
+    return()
+  endif()
+  math(EXPR major "${TDX_WINNT_VERSION} >> 8")
+  math(EXPR minor "${TDX_WINNT_VERSION} & 255")
+  target_link_options(${target} PRIVATE -s
+    LINKER:--dynamicbase,--nxcompat,--tsaware
+    LINKER:--major-subsystem-version,${major},--minor-subsystem-version,${minor}
+    LINKER:--major-os-version,${major},--minor-os-version,${minor})
 endfunction()

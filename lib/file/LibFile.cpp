@@ -12,7 +12,7 @@
 namespace tdx::file {
 namespace {
 
-class ShfolderApi final : public ShellFolderApi {
+class Shell32Api final : public ShellFolderApi {
  public:
   HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) override {
     return ::SHGetFolderPathA(owner, folder, token, flags, path);
@@ -26,7 +26,7 @@ bool IsDirectory(const WIN32_FIND_DATAA& data) {
 }  // namespace
 
 ShellFolderApi& SystemShellFolderApi() {
-  static ShfolderApi api;
+  static Shell32Api api;
   return api;
 }
 

@@ -12,7 +12,9 @@ namespace tdx::file {
 
 inline constexpr DWORD kFolderPathSize = 260;  // MAX_PATH, the buffer SHGetFolderPathA fills
 
-// SHGetFolderPathA of shfolder, so that its arguments and results can be observed in tests.
+// SHGetFolderPathA, so that its arguments and results can be observed in tests. The real one is
+// shell32's: Windows always loads shell32 from its own folder, while shfolder, which only
+// forwards there, would be looked for beside the program first.
 class ShellFolderApi {
  public:
   ShellFolderApi() = default;

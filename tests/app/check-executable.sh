@@ -1,20 +1,58 @@
 #!/usr/bin/env bash
-# Checks the program file: a 32-bit Windows GUI executable that imports only DLLs every Windows
-# has (so nothing needs to stand beside it) and carries its DPI-aware manifest.
+# Checks a program file that users download:
+#   check-executable.sh EXE                  the release program: a stripped, hardened 32-bit GUI
+#                                            executable with its DPI-aware manifest
+#   check-executable.sh --imports-only EXE   any program of the family, e.g. a library consumer
+# Either way every DLL it imports must be one that Windows always takes from its own folder
+# (a KnownDLL), so that no DLL lying beside the program can be loaded in its place.
 set -euo pipefail
+imports_only=0
+if [ "${1:-}" = --imports-only ]; then
+  imports_only=1
+  shift
+fi
 exe="$1"
 objdump=i686-w64-mingw32-objdump
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $(basename "$exe"): $*" >&2; exit 1; }
 
 headers=$("$objdump" -p "$exe")
 "$objdump" -f "$exe" | grep -q 'file format pei-i386' || fail "not a 32-bit x86 PE file"
-grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI subsystem program"
 
-allowed='^(advapi32|gdi32|kernel32|msvcrt|ntdll|user32|version)\.dll$'
+# In the KnownDLLs of every Windows from 7 on; ntdll is not listed there because the system maps
+# it into every process before anything else.
+known='^(advapi32|comdlg32|gdi32|imm32|kernel32|msvcrt|ntdll|ole32|oleaut32|rpcrt4|shell32|shlwapi|user32|ws2_32)\.dll$'
 while read -r dll; do
-  [[ "${dll,,}" =~ $allowed ]] || fail "imports $dll, which is not part of Windows"
+  [[ "${dll,,}" =~ $known ]] || fail "imports $dll, which is not a KnownDLL: a copy beside the program would be loaded"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+if [ "$imports_only" = 1 ]; then
+  echo "ok: $(basename "$exe") imports only KnownDLLs"
+  exit 0
+fi
+
+field() { sed -n "s/^$1[[:space:]]\+//p" <<<"$headers"; }
+[[ "$(field Subsystem)" == 00000002* ]] || fail "not a GUI subsystem program"
+[ "$(field MajorSubsystemVersion).$(field MinorSubsystemVersion)" = 6.1 ] ||
+  fail "subsystem version $(field MajorSubsystemVersion).$(field MinorSubsystemVersion), not 6.1 (Windows 7)"
+[ "$(field MajorOSystemVersion).$(field MinorOSystemVersion)" = 6.1 ] ||
+  fail "OS version $(field MajorOSystemVersion).$(field MinorOSystemVersion), not 6.1 (Windows 7)"
+
+characteristics=$((16#$(field DllCharacteristics)))
+for flag in 0x0040:DYNAMIC_BASE 0x0100:NX_COMPAT 0x8000:TERMINAL_SERVER_AWARE; do
+  (( characteristics & ${flag%%:*} )) || fail "DllCharacteristics $(field DllCharacteristics) lacks ${flag#*:}"
+done
+# ASLR needs the relocations that --dynamicbase keeps.
+sections=$("$objdump" -h "$exe")
+grep -q ' \.reloc ' <<<"$sections" || fail "no .reloc section"
+
+# Stripped: no COFF symbol table and no debug sections.
+if "$objdump" -f "$exe" | grep -q 'HAS_SYMS'; then
+  fail "carries a symbol table"
+fi
+if grep -q ' \.debug_' <<<"$sections"; then
+  fail "carries debug sections"
+fi
 
 grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' \
   "$exe" || fail "no DPI-aware manifest"
-echo "ok: $(basename "$exe") is a self-contained 32-bit GUI program"
+echo "ok: $(basename "$exe") is a stripped, hardened 32-bit GUI program of $(stat -c %s "$exe") bytes" \
+  "(DllCharacteristics $(field DllCharacteristics), subsystem 6.1) importing only KnownDLLs"

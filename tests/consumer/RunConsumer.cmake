@@ -1,5 +1,6 @@
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DMODE=package|subdirectory
-#       (-DC_COMPILER=... -DCXX_COMPILER=... | -DTOOLCHAIN=... -DEMULATOR=...) -P RunConsumer.cmake
+#       (-DC_COMPILER=... -DCXX_COMPILER=... | -DTOOLCHAIN=... -DEMULATOR=... [-DCHECK_IMPORTS=script])
+#       -P RunConsumer.cmake
 set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(options -G Ninja -DCMAKE_BUILD_TYPE=Release)
@@ -31,6 +32,10 @@ else()
   message(FATAL_ERROR "MODE must be package or subdirectory")
 endif()
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+if(CHECK_IMPORTS)
+  run(bash ${CHECK_IMPORTS} --imports-only ${WORK_DIR}/consumer/consumer.exe)
+  message(STATUS "${last_output}")
+endif()
 
 # Runs one of the consumer's programs and checks the line it prints.
 function(run_program name expected)
