@@ -199,6 +199,16 @@ void Wipe(benchmark::State& state, bool chain) {
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+// Each case three times, reported as its median with the spread (min and max) beside it.
+void Reported(benchmark::internal::Benchmark* bench) {
+  bench->UseManualTime()
+      ->Repetitions(3)
+      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+}
+
 void BM_WipeBushy(benchmark::State& state) { Wipe(state, false); }
 void BM_WipeChain(benchmark::State& state) { Wipe(state, true); }
 
@@ -210,24 +220,8 @@ BENCHMARK(BM_WipeBushy)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->UseManualTime()
-    ->Repetitions(3)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(Reported);
 // A single chain: the recursion is as deep as the tree is large.
-BENCHMARK(BM_WipeChain)
-    ->ArgName("keys")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(3000)
-    ->UseManualTime()
-    ->Repetitions(3)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WipeChain)->ArgName("keys")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Apply(Reported);
 
 BENCHMARK_MAIN();
