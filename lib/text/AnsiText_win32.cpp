@@ -59,6 +59,12 @@ std::optional<std::wstring> Widen(std::string_view bytes, DWORD flags) {
 }  // namespace
 
 std::optional<std::string> ToAnsiExact(std::wstring_view text) {
+  // A system may run with UTF-8 as its ANSI code page. It carries every character, and the call
+  // refuses it both the best-fit flag and the default-character flag: only a lone surrogate
+  // cannot be carried there.
+  if (::GetACP() == CP_UTF8) {
+    return Narrow(text, WC_ERR_INVALID_CHARS, nullptr);
+  }
   // Without best fits, every character that has no counterpart of its own becomes the default
   // character, and the flag says whether that happened.
   BOOL usedDefault = FALSE;
