@@ -80,11 +80,6 @@ bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept {
 UniqueFont CreateControlFont(int dpiY) noexcept {
   const ScreenDc screen;
   const HDC dc = screen.get();
-  NONCLIENTMETRICSA system{};
-  system.cbSize = sizeof system;
-  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0) == FALSE) {
-    system.lfMessageFont.lfFaceName[0] = '\0';
-  }
   const FaceRequest candidates[] = {
       {kControlFontFace, OUT_DEFAULT_PRECIS},
       {kControlFontFace, OUT_TT_ONLY_PRECIS},
@@ -98,6 +93,12 @@ UniqueFont CreateControlFont(int dpiY) noexcept {
         return font;
       }
     }
+  }
+  // Only asked for when no named face will do.
+  NONCLIENTMETRICSA system{};
+  system.cbSize = sizeof system;
+  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0) == FALSE) {
+    system.lfMessageFont.lfFaceName[0] = '\0';
   }
   return MakeFont(dpiY, {system.lfMessageFont.lfFaceName, OUT_DEFAULT_PRECIS});
 }
