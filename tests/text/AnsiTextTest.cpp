@@ -6,17 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "ExactCases.h"
 #include "text/AnsiText.h"
 
 namespace tdx {
 namespace {
 
 TEST(AnsiText, ExactConversionGivesNothingForTextTheCodePageCannotHold) {
-  struct Case {
-    const wchar_t* text = L"";
-    std::optional<std::string> bytes;
-  };
-  const Case cases[] = {
+  const ExactCase cases[] = {
       {L"", std::string()},
       {L"Plain ASCII ?", std::string("Plain ASCII ?")},
       {L"\u00e9\u00c9\u00ff", std::string("\xe9\xc9\xff")},
@@ -28,13 +25,7 @@ TEST(AnsiText, ExactConversionGivesNothingForTextTheCodePageCannotHold) {
       {L"\u65e5\u672c", std::nullopt},                                           // no mapping: "??"
       {L"\xD800", std::nullopt},                                                 // lone surrogate
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ToAnsi(c.text));
-    EXPECT_EQ(ToAnsiExact(c.text), c.bytes);
-    if (c.bytes) {
-      EXPECT_EQ(FromAnsiExact(*c.bytes), std::wstring(c.text));
-    }
-  }
+  ExpectExactConversions(cases);
   // A NUL is text like any other here; the registry routines refuse it in names.
   EXPECT_EQ(ToAnsiExact(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
 }

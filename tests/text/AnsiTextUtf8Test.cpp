@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ExactCases.h"
 #include "text/AnsiText.h"
 
 namespace tdx {
@@ -15,11 +16,7 @@ namespace {
 
 TEST(AnsiTextUtf8, ExactConversionCarriesEveryCharacterButALoneSurrogate) {
   ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
-  struct Case {
-    const wchar_t* text = L"";
-    std::optional<std::string> bytes;
-  };
-  const Case cases[] = {
+  const ExactCase cases[] = {
       {L"", std::string()},
       {L"Plain ASCII ?", std::string("Plain ASCII ?")},
       {L"\u00e9\u0141", std::string("\xc3\xa9\xc5\x81")},
@@ -28,13 +25,7 @@ TEST(AnsiTextUtf8, ExactConversionCarriesEveryCharacterButALoneSurrogate) {
       {L"\u65e5\u672c", std::string("\xe6\x97\xa5\xe6\x9c\xac")},
       {L"\xD800", std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ToAnsi(c.text));
-    EXPECT_EQ(ToAnsiExact(c.text), c.bytes);
-    if (c.bytes) {
-      EXPECT_EQ(FromAnsiExact(*c.bytes), std::wstring(c.text));
-    }
-  }
+  ExpectExactConversions(cases);
   // Bytes that are not UTF-8 are not text of the code page.
   EXPECT_EQ(FromAnsiExact("\xff"), std::nullopt);
 }
