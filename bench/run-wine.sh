@@ -10,14 +10,14 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target wipe_bench >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-bench.XXXXXX")
-. cmake/run-env.sh
+. scripts/run-env.sh
 export WINEPREFIX="$work/prefix"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-bash cmake/wine-prefix.sh "$WINEPREFIX"
+bash scripts/wine-prefix.sh "$WINEPREFIX"
 exe=build/win32/bench/wipe_bench.exe
 
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'); $(wine --version)"

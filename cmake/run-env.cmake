@@ -1,6 +1,6 @@
 # Included by CTest before it runs any test (TEST_INCLUDE_FILES): gives every test the
-# environment of run-env.sh. As in the shell, a variable the caller has set wins.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/run-env.sh" _tdx_lines REGEX "^export ")
+# environment of scripts/run-env.sh. As in the shell, a variable the caller has set wins.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../scripts/run-env.sh" _tdx_lines REGEX "^export ")
 foreach(_tdx_line IN LISTS _tdx_lines)
   if(NOT _tdx_line MATCHES "^export ([A-Z_]+)=\"\\$\\{([A-Z_]+):-(.*)\\}\"$"
      OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)

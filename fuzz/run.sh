@@ -19,7 +19,7 @@ cmake --build --preset native --target "$target"
 out=build/native/fuzz
 mkdir -p "$out/$work" "$out/findings"
 jobs="${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}"
-. cmake/run-env.sh
+. scripts/run-env.sh
 "$out/$target" -max_total_time="$seconds" \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -fork="$jobs" -ignore_crashes=0 \
   -artifact_prefix="$out/findings/" "$out/$work" "$seeds"

@@ -32,7 +32,7 @@ done
 [ -t 0 ] || screenshot_only=1
 
 exe="$root/build/win32/TDXRegistryWipe.exe"
-. cmake/run-env.sh
+. scripts/run-env.sh
 export WINEPREFIX="${WINEPREFIX:-$root/build/sandbox-prefix}"
 
 # Runs on a virtual display: started below through xvfb-run, with the build already done.
@@ -80,7 +80,7 @@ fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
-  bash cmake/wine-prefix.sh "$WINEPREFIX"
+  bash scripts/wine-prefix.sh "$WINEPREFIX"
   seed="$WINEPREFIX/drive_c/tandrel-sample-settings.reg"
   cat >"$seed" <<'EOF'
 REGEDIT4

@@ -6,7 +6,7 @@ foreach(mode IN ITEMS package subdirectory)
            -DMODE=${mode})
   if(CMAKE_CROSSCOMPILING)
     list(APPEND args -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
-                     -DCHECK_IMPORTS=${PROJECT_SOURCE_DIR}/tests/app/check-executable.sh)
+                     -DCHECK_IMPORTS=${PROJECT_SOURCE_DIR}/scripts/check-executable.sh)
   else()
     list(APPEND args -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER})
   endif()

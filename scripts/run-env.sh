@@ -1,5 +1,5 @@
 # The environment in which the project runs its programs, in one place: sourced by
-# scripts/run.sh, cmake/wine-prefix.sh, cmake/wine-run.sh, bench/run-wine.sh and fuzz/run.sh, and
+# scripts/run.sh, scripts/wine-prefix.sh, scripts/wine-run.sh, bench/run-wine.sh and fuzz/run.sh, and
 # read by CTest (cmake/run-env.cmake) for every test. A value the caller has set wins. CTest reads
 # the lines as they stand: keep each to export NAME="${NAME:-value}".
 
