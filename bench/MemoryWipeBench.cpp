@@ -28,8 +28,8 @@
 
 #include "StackHighWater.h"
 #include "error/RaisedError.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
-#include "registry/MemoryKeyStore.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "error/RaisedError.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistryTDX.h"
 #include "registry/LibRegistryTDXShared.h"
-#include "registry/MemoryKeyStore.h"
 #include "text/AnsiText.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "error/RaisedError.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
-#include "registry/MemoryKeyStore.h"
 
 namespace {
 

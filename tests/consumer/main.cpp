@@ -22,7 +22,7 @@ int main() {
 #ifdef _WIN32
   // The icon and the cleanup offer need a window and a user, so they are only linked.
   void (*volatile setIcon)(HWND, bool) = &tdx::ui::SetAppIcon;
-  bool (*volatile offerCleanup)(HWND) = &tdx::app::OfferProgramFilesCleanup;
+  bool (*volatile offerCleanup)(HWND) = &tdx::cleanup::OfferProgramFilesCleanup;
   static_cast<void>(setIcon);
   static_cast<void>(offerCleanup);
   if (tdx::file::GetShellFolderPath(tdx::file::kCsidlProgramFiles, true).empty()) {

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistryTDX.h"
-#include "registry/MemoryKeyStore.h"
 #include "text/AnsiText.h"
 
 int main() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
-#include "registry/MemoryKeyStore.h"
 #include "support/RegistryFixture.h"
 
 namespace tdx::test {

@@ -11,8 +11,8 @@
 
 #include "StressSupport.h"
 #include "error/RaisedError.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
-#include "registry/MemoryKeyStore.h"
 #include "support/RegistryFixture.h"
 #include "text/AnsiText.h"
 

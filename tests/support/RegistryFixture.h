@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "error/RaisedError.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/KeyStore.h"
-#include "registry/MemoryKeyStore.h"
 
 namespace tdx {
 // Shows a RaisedError's fields in test failures.

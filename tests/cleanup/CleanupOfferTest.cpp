@@ -12,7 +12,7 @@
 namespace tdx::test {
 namespace {
 
-using namespace tdx::app;
+using namespace tdx::cleanup;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

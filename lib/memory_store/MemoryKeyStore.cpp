@@ -1,4 +1,4 @@
-#include "registry/MemoryKeyStore.h"
+#include "memory_store/MemoryKeyStore.h"
 
 #include <algorithm>
 #include <array>

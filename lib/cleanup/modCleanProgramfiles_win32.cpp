@@ -2,7 +2,7 @@
 #include "file/LibFile.h"
 #include "text/AnsiText.h"
 
-namespace tdx::app {
+namespace tdx::cleanup {
 namespace {
 
 class SystemApi final : public CleanupApi {
@@ -33,4 +33,4 @@ bool OfferProgramFilesCleanup(HWND owner) {
   return OfferProgramFilesCleanup(SystemCleanupApi(), owner);
 }
 
-}  // namespace tdx::app
+}  // namespace tdx::cleanup

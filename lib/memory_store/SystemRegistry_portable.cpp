@@ -1,6 +1,6 @@
 // Off Windows there is no registry: the process keeps one in memory.
 
-#include "registry/MemoryKeyStore.h"
+#include "memory_store/MemoryKeyStore.h"
 #include "registry/SystemRegistry.h"
 
 namespace tdx::reg {

@@ -15,7 +15,7 @@
 namespace tdx::test {
 namespace {
 
-using namespace tdx::app;
+using namespace tdx::cleanup;
 using ::testing::HasSubstr;
 
 // The constants of the offer are the system's own values.

@@ -16,7 +16,7 @@
 #include <windows.h>
 #endif
 
-namespace tdx::app {
+namespace tdx::cleanup {
 
 using OwnerWindow = void*;  // the native handle of the window that owns the boxes, or null
 
@@ -81,4 +81,4 @@ CleanupOutcome CleanProgramFiles();
 bool OfferProgramFilesCleanup(HWND owner);
 #endif
 
-}  // namespace tdx::app
+}  // namespace tdx::cleanup

@@ -2,7 +2,7 @@
 
 #include "error/RaisedError.h"
 
-namespace tdx::app {
+namespace tdx::cleanup {
 
 CleanupOutcome CleanProgramFiles(CleanupApi& api) {
   CleanupOutcome outcome;
@@ -56,4 +56,4 @@ bool OfferProgramFilesCleanup(CleanupApi& api, OwnerWindow owner) {
   return true;
 }
 
-}  // namespace tdx::app
+}  // namespace tdx::cleanup
