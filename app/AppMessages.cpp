@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/AnsiText.h"
+#include "text/DecimalText.h"
 
 namespace tdx::app {
 namespace {
@@ -23,7 +24,7 @@ constexpr std::array<char, kAppTitleLength + 1> kAnsiAppTitle = [] {
 }  // namespace
 
 std::wstring FormatErrorMessage(const RaisedError& error) {
-  return L"Error(" + std::to_wstring(error.Number) + L") in " + error.Source + L": " +
+  return L"Error(" + DecimalText(error.Number) + L") in " + error.Source + L": " +
          error.Description;
 }
 

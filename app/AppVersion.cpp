@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/DecimalText.h"
+
 namespace tdx::app {
 namespace {
 
@@ -21,9 +23,9 @@ WORD ReadWord(std::span<const std::byte> bytes, std::size_t offset) {
 }  // namespace
 
 std::wstring FormatCaption(const VS_FIXEDFILEINFO& version) {
-  return std::wstring(kDesignCaption) + L" v" + std::to_wstring(HIWORD(version.dwFileVersionMS)) +
-         L"." + std::to_wstring(LOWORD(version.dwFileVersionMS)) + L"." +
-         std::to_wstring(LOWORD(version.dwFileVersionLS));
+  return std::wstring(kDesignCaption) + L" v" + DecimalText(HIWORD(version.dwFileVersionMS)) +
+         L"." + DecimalText(LOWORD(version.dwFileVersionMS)) + L"." +
+         DecimalText(LOWORD(version.dwFileVersionLS));
 }
 
 std::optional<VS_FIXEDFILEINFO> ParseFixedFileInfo(std::span<const std::byte> block) {

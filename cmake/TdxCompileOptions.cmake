@@ -28,7 +28,8 @@ function(tdx_compile_options target)
     # supplies the check, so no DLL comes with it, and whatever links this code links libssp too.
     # (libssp seeds its canary through CryptoAPI from a constructor: fine in a program, but not
     # under the loader lock of a DLL.)
-    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong -ffunction-sections
+                                             -fdata-sections)
     target_link_options(${target} PUBLIC -fstack-protector-strong)
   endif()
   if(TDX_SANITIZE)
@@ -38,7 +39,8 @@ function(tdx_compile_options target)
   endif()
 endfunction()
 
-# The flags of an executable that users download: no symbols or debug sections, ASLR, NX,
+# The flags of an executable that users download: no symbols or debug sections, no code that
+# nothing calls (every Windows object has a section for each function and datum), ASLR, NX,
 # terminal-server aware, and the subsystem and OS version of the oldest Windows it runs on
 # (6.1, Windows 7), as its manifest and the API level say. 32-bit images have no high-entropy ASLR.
 function(tdx_release_options target)
@@ -47,7 +49,7 @@ function(tdx_release_options target)
   endif()
   math(EXPR major "${TDX_WINNT_VERSION} >> 8")
   math(EXPR minor "${TDX_WINNT_VERSION} & 255")
-  target_link_options(${target} PRIVATE -s
+  target_link_options(${target} PRIVATE -s LINKER:--gc-sections
     LINKER:--dynamicbase,--nxcompat,--tsaware
     LINKER:--major-subsystem-version,${major},--minor-subsystem-version,${minor}
     LINKER:--major-os-version,${major},--minor-os-version,${minor})
