@@ -49,7 +49,9 @@ function(tdx_release_options target)
   endif()
   math(EXPR major "${TDX_WINNT_VERSION} >> 8")
   math(EXPR minor "${TDX_WINNT_VERSION} & 255")
+  # The map tells what each library brings in: scripts/size-report.py reads it.
   target_link_options(${target} PRIVATE -s LINKER:--gc-sections
+    LINKER:-Map=$<TARGET_FILE:${target}>.map
     LINKER:--dynamicbase,--nxcompat,--tsaware
     LINKER:--major-subsystem-version,${major},--minor-subsystem-version,${minor}
     LINKER:--major-os-version,${major},--minor-os-version,${minor})
