@@ -1,6 +1,7 @@
 #include "cleanup/modCleanProgramfiles.h"
 
 #include "error/RaisedError.h"
+#include "text/DecimalText.h"
 
 namespace tdx::cleanup {
 
@@ -31,17 +32,16 @@ std::wstring CleanupReport(const CleanupOutcome& outcome) {
   if (!notDeleted.empty()) {
     text += L"  These files in " + outcome.folder + L" could not be deleted:\r\n";
     for (std::size_t i = 0; i < notDeleted.size() && i < kMaxNamedFiles; ++i) {
-      text +=
-          L"\r\n" + notDeleted[i].name + L" (error " + std::to_wstring(notDeleted[i].status) + L")";
+      text += L"\r\n" + notDeleted[i].name + L" (error " + DecimalText(notDeleted[i].status) + L")";
     }
     if (notDeleted.size() > kMaxNamedFiles) {
-      text += L"\r\n... and " + std::to_wstring(notDeleted.size() - kMaxNamedFiles) + L" more";
+      text += L"\r\n... and " + DecimalText(notDeleted.size() - kMaxNamedFiles) + L" more";
     }
   }
   if (outcome.deletion.listStatus != 0) {
     text += notDeleted.empty() ? L"  " : L"\r\n\r\n";
     text += L"The folder " + outcome.folder + L" could not be read to its end (error " +
-            std::to_wstring(outcome.deletion.listStatus) +
+            DecimalText(outcome.deletion.listStatus) +
             L"), so some of its files may not have been tried.";
   }
   return text;
