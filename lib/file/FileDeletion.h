@@ -9,14 +9,19 @@
 namespace tdx::file {
 
 struct FileNotDeleted {
-  std::wstring name;         // the file's name within the pattern's folder
-  std::uint32_t status = 0;  // the system's error code for the refused deletion
+  std::wstring name;  // the file's true name within the pattern's folder
+  // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
+  // name that the code page cannot carry as it stands, 123 (ERROR_INVALID_NAME) for one that
+  // would be taken as a path or as another name. Neither is tried.
+  std::uint32_t status = 0;
 };
 
 struct FileDeletion {
   std::vector<FileNotDeleted> notDeleted;
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
-  // even have been tried. A folder that does not exist, or holds no match, is not a failure.
+  // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
+  // stands, and then nothing is tried. A folder that does not exist, or holds no match, is not a
+  // failure.
   std::uint32_t listStatus = 0;
 
   [[nodiscard]] bool Complete() const { return notDeleted.empty() && listStatus == 0; }

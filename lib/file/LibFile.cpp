@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +20,18 @@ class Shell32Api final : public ShellFolderApi {
   }
 };
 
-bool IsDirectory(const WIN32_FIND_DATAA& data) {
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// Characters that make a name a path: one holding any of them is never joined to a folder.
+constexpr const wchar_t* kPathCharacters = L"\\/:";
+
+// Whether folder + name, as the ANSI call parses it, names this very file: not when the name
+// holds a path character, nor when it ends in a dot or a blank, which the path parser strips
+// (". " and ".." among them).
+bool IsPlainName(const std::wstring& name) {
+  return !name.empty() && name.find_first_of(kPathCharacters) == std::wstring::npos &&
+         name.back() != L'.' && name.back() != L' ';
 }
+
+bool IsDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 }  // namespace
 
@@ -51,15 +61,22 @@ std::wstring GetShellFolderPath(int folderId, bool addBackslash) {
 
 FileDeletion DeleteFiles(const std::wstring& pattern) {
   FileDeletion result;
-  const std::string ansiPattern = ToAnsi(pattern);
-  const std::string folder = ansiPattern.substr(0, ansiPattern.find_last_of("\\/") + 1);
+  // A pattern that the code page cannot carry as it stands would name another folder once
+  // converted (a best fit turns "Łdir" into "Ldir"): nothing is tried.
+  if (!ToAnsiExact(pattern)) {
+    result.listStatus = ERROR_NO_UNICODE_TRANSLATION;
+    return result;
+  }
+  const std::wstring folder = pattern.substr(0, pattern.find_last_of(L"\\/") + 1);
 
-  // The names are gathered first and the search closed before anything is deleted, so that the
-  // deletions cannot disturb the listing.
-  std::vector<std::string> names;
+  // The folder is listed with the wide calls, which give each file's true name; the ANSI listing
+  // gives the code page's best fit instead, and a name such as "..＼x" would come back as a
+  // path ("..\x") leading out of the folder. The names are gathered first and the search closed
+  // before anything is deleted, so that the deletions cannot disturb the listing.
+  std::vector<std::wstring> names;
   {
-    WIN32_FIND_DATAA data{};
-    UniqueFind find(::FindFirstFileA(ansiPattern.c_str(), &data));
+    WIN32_FIND_DATAW data{};
+    UniqueFind find(::FindFirstFileW(pattern.c_str(), &data));
     if (!find) {
       const DWORD status = ::GetLastError();
       if (status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND &&
@@ -69,18 +86,27 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
       return result;
     }
     do {
-      if (!IsDirectory(data)) {
+      if (!IsDirectory(data.dwFileAttributes)) {
         names.emplace_back(data.cFileName);
       }
-    } while (::FindNextFileA(find.get(), &data) != 0);
+    } while (::FindNextFileW(find.get(), &data) != 0);
     if (const DWORD status = ::GetLastError(); status != ERROR_NO_MORE_FILES) {
       result.listStatus = status;
     }
   }
 
-  for (const std::string& name : names) {
-    if (::DeleteFileA((folder + name).c_str()) == 0) {
-      result.notDeleted.push_back({FromAnsi(name), ::GetLastError()});
+  // Only a plain name whose path converts exactly is handed to the ANSI deletion, which then
+  // names that very file in that very folder. Any other file stays and is reported.
+  for (const std::wstring& name : names) {
+    if (!IsPlainName(name)) {
+      result.notDeleted.push_back({name, ERROR_INVALID_NAME});
+      continue;
+    }
+    const std::optional<std::string> path = ToAnsiExact(folder + name);
+    if (!path) {
+      result.notDeleted.push_back({name, ERROR_NO_UNICODE_TRANSLATION});
+    } else if (::DeleteFileA(path->c_str()) == 0) {
+      result.notDeleted.push_back({name, ::GetLastError()});
     }
   }
   return result;

@@ -37,7 +37,9 @@ std::wstring GetShellFolderPath(int folderId, bool addBackslash);
 
 // Deletes every file that pattern (a folder, "\" and a wildcard name) matches in that folder.
 // Folders that match are skipped, never entered. A file that cannot be deleted does not stop
-// the others: every match is tried, and what stays is reported.
+// the others: every match is tried, and what stays is reported. Only files of that folder are
+// ever deleted: a pattern, or a file's name, that the code page cannot carry as it stands is
+// refused, and so is a name that the path parser would read as a path or another name.
 FileDeletion DeleteFiles(const std::wstring& pattern);
 
 }  // namespace tdx::file

@@ -65,6 +65,7 @@ class CleanProgramFilesTest : public ::testing::Test {
     RemoveAll(tandrel_);
     RemoveAll(programFiles_ + "\\Tandrel.txt");
     RemoveAll(programFiles_ + "\\TandrelOld");
+    RemoveAll(programFiles_ + "\\victim.txt");
   }
 
   std::string In(const std::string& name) const { return tandrel_ + "\\" + name; }
@@ -132,6 +133,25 @@ TEST_F(CleanProgramFilesTest, ARefusedFileDoesNotStopTheRestAndIsReported) {
   EXPECT_THAT(report, HasSubstr(FromAnsi(tandrel_)));
   EXPECT_EQ(api.boxes[1].title, L"TDXRegistryWipe");
   EXPECT_EQ(api.boxes[1].style, static_cast<std::uint32_t>(MB_OK));
+}
+
+TEST_F(CleanProgramFilesTest, ANameThatListsAsAPathLeavesTheFileBesideTandrel) {
+  // "..＼victim.txt" (U+FF3C) lists through the code page as "..\victim.txt".
+  const std::wstring folder = FromAnsi(tandrel_);
+  const std::wstring victim = FromAnsi(programFiles_) + L"\\victim.txt";
+  MakeFile(victim);
+  MakeFile(folder + L"\\..\uFF3Cvictim.txt");
+  MakeFile(In("a.txt"));
+
+  RealFilesApi api;
+  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
+
+  EXPECT_TRUE(PathExists(victim));
+  EXPECT_TRUE(PathExists(folder + L"\\..\uFF3Cvictim.txt"));
+  EXPECT_FALSE(PathExists(In("a.txt")));
+  ASSERT_EQ(api.boxes.size(), 2U);
+  EXPECT_THAT(api.boxes[1].text, HasSubstr(L"NOT fully cleaned"));
+  EXPECT_THAT(api.boxes[1].text, HasSubstr(L"\r\n..\uFF3Cvictim.txt (error 1113)"));
 }
 
 TEST_F(CleanProgramFilesTest, AnEmptyLookupDeletesNothing) {

@@ -158,5 +158,89 @@ TEST_F(DeleteFilesTest, ARefusedFileIsReportedAndTheRestStillGo) {
   EXPECT_TRUE(PathExists(folder_ + "\\4.txt"));
 }
 
+// Names that the ANSI code page cannot carry, made with the wide calls on the prefix's own drive.
+// The listing's best fit of "..＼victim.txt" (U+FF3C) and "..∖victim2.txt" (U+2216) is
+// "..\victim.txt": joined to the folder, it names a file beside the folder.
+class DeleteFilesNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0U);
+    base_ = std::wstring(temp) + L"tdx-file-names";
+    RemoveAll(base_);
+    MakeFolder(base_);
+    MakeFolder(In(L"clean"));
+  }
+  void TearDown() override {
+    ::DeleteFileW(Verbatim(In(L"clean\\dot.txt.")).c_str());
+    RemoveAll(base_);
+  }
+
+  std::wstring In(const std::wstring& name) const { return base_ + L"\\" + name; }
+  // The path as the file system takes it, without the parser's stripping of trailing dots.
+  static std::wstring Verbatim(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+  std::wstring base_;
+};
+
+TEST_F(DeleteFilesNamesTest, ANameOutsideTheCodePageIsNeverJoinedIntoAPath) {
+  ASSERT_FALSE(ToAnsiExact(L"\uFF3C")) << "the test needs a code page without U+FF3C";
+  const std::vector<std::wstring> outside = {L"victim.txt", L"victim2.txt", L"other\\v3.txt"};
+  MakeFolder(In(L"other"));
+  for (const std::wstring& name : outside) {
+    MakeFile(In(name));
+  }
+  const std::map<std::wstring, std::uint32_t> expected = {
+      {L"..\uFF3Cvictim.txt", ERROR_NO_UNICODE_TRANSLATION},
+      {L"..\u2216victim2.txt", ERROR_NO_UNICODE_TRANSLATION},
+      {L"..\uFF3Cother\uFF3Cv3.txt", ERROR_NO_UNICODE_TRANSLATION},
+      {L"\u0141inside.txt", ERROR_NO_UNICODE_TRANSLATION},  // best fit: "Linside.txt"
+      {L"dot.txt.", ERROR_INVALID_NAME},                    // the parser would name "dot.txt"
+  };
+  for (const auto& [name, status] : expected) {
+    MakeFile(Verbatim(In(L"clean\\" + name)));
+  }
+  const std::vector<std::wstring> inside = {L"inside.txt", L"Linside.txt", L"caf\u00e9.txt",
+                                            L"dot.txt"};
+  for (const std::wstring& name : inside) {
+    MakeFile(In(L"clean\\" + name));
+  }
+
+  const FileDeletion result = DeleteFiles(In(L"clean\\*.*"));
+
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.listStatus, 0U);
+  std::map<std::wstring, std::uint32_t> refused;
+  for (const FileNotDeleted& entry : result.notDeleted) {
+    refused[entry.name] = entry.status;
+  }
+  EXPECT_EQ(refused, expected);
+  for (const std::wstring& name : outside) {
+    EXPECT_TRUE(PathExists(In(name))) << ToAnsi(name);
+  }
+  for (const std::wstring& name : inside) {
+    EXPECT_FALSE(PathExists(In(L"clean\\" + name))) << ToAnsi(name);
+  }
+  for (const auto& [name, status] : expected) {
+    EXPECT_TRUE(PathExists(Verbatim(In(L"clean\\" + name)))) << ToAnsi(name);
+  }
+}
+
+TEST_F(DeleteFilesNamesTest, APatternOutsideTheCodePageDeletesNothing) {
+  // Converted with a best fit, "Łdir" would be "Ldir", another folder.
+  MakeFolder(In(L"\u0141dir"));
+  MakeFile(In(L"\u0141dir\\a.txt"));
+  MakeFolder(In(L"Ldir"));
+  MakeFile(In(L"Ldir\\b.txt"));
+
+  const FileDeletion result = DeleteFiles(In(L"\u0141dir\\*.*"));
+
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.listStatus, static_cast<std::uint32_t>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_TRUE(result.notDeleted.empty());
+  EXPECT_TRUE(PathExists(In(L"\u0141dir\\a.txt")));
+  EXPECT_TRUE(PathExists(In(L"Ldir\\b.txt")));
+}
+
 }  // namespace
 }  // namespace tdx::test

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
 #include "text/AnsiText.h"
 
@@ -359,6 +364,40 @@ TEST_P(LibRegistry, SetStringValueStoresTheTextWithOneTerminatorAndReplacesAnEar
   EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L""),
             L"second value");
 }
+
+#ifdef _WIN32
+// A limit of the ANSI calls, not a fault to mend: a program of the family that writes with the
+// wide calls can store text that the code page cannot carry, and the ANSI read gives the system's
+// stand-ins for it, with no error.
+TEST(LibRegistryAnsiLimit, AValueStoredByAUnicodeWriterOutsideTheCodePageReadsAsOtherText) {
+  const std::wstring path = L"Software\\TDXTests\\LibRegistryAnsiLimit";
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* read;
+  };
+  const Case cases[] = {
+      {L"\u65E5\u672C", L"??"},                // 日本: no counterpart at all
+      {L"\u0141\u00F3d\u017A", L"L\u00F3dz"},  // Łódź: best fits where 1252 has none
+      {L"caf\u00E9", L"caf\u00E9"},            // the code page's own characters come back
+  };
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    const std::wstring text = c.stored;
+    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    ASSERT_EQ(::RegSetValueExW(key, L"Value", 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(text.c_str()), bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(GetStringValue(SystemRegistry(), kHkeyCurrentUser, path, L"Value", L"default"),
+              c.read)
+        << ToAnsi(c.stored);
+  }
+  ::RegCloseKey(key);
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Stores, LibRegistry, ::testing::ValuesIn(AllStores()), StoreName);
 

@@ -3,28 +3,34 @@
 #include <stdexcept>
 
 #include "file/UniqueFind.h"
+#include "text/AnsiText.h"
 
 namespace tdx::test {
 
-void MakeFolder(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr) == 0 && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-    throw std::runtime_error("cannot make folder " + path);
+void MakeFolder(const std::wstring& path) {
+  if (::CreateDirectoryW(path.c_str(), nullptr) == 0 && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    throw std::runtime_error("cannot make folder " + ToAnsi(path));
   }
 }
 
-void MakeFile(const std::string& path, DWORD attributes) {
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+void MakeFolder(const std::string& path) { MakeFolder(FromAnsi(path)); }
+
+void MakeFile(const std::wstring& path, DWORD attributes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot make file " + path);
+    throw std::runtime_error("cannot make file " + ToAnsi(path));
   }
   DWORD written = 0;
-  ::WriteFile(file, path.data(), static_cast<DWORD>(path.size()), &written, nullptr);
+  ::WriteFile(file, path.data(), static_cast<DWORD>(path.size() * sizeof(wchar_t)), &written,
+              nullptr);
   ::CloseHandle(file);
-  if (attributes != FILE_ATTRIBUTE_NORMAL && ::SetFileAttributesA(path.c_str(), attributes) == 0) {
-    throw std::runtime_error("cannot set the attributes of " + path);
+  if (attributes != FILE_ATTRIBUTE_NORMAL && ::SetFileAttributesW(path.c_str(), attributes) == 0) {
+    throw std::runtime_error("cannot set the attributes of " + ToAnsi(path));
   }
 }
+
+void MakeFile(const std::string& path, DWORD attributes) { MakeFile(FromAnsi(path), attributes); }
 
 UniqueFile HoldOpen(const std::string& path) {
   UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -35,30 +41,34 @@ UniqueFile HoldOpen(const std::string& path) {
   return file;
 }
 
-bool PathExists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+bool PathExists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void RemoveAll(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool PathExists(const std::string& path) { return PathExists(FromAnsi(path)); }
+
+void RemoveAll(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return;
   }
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    ::DeleteFileA(path.c_str());
+    ::DeleteFileW(path.c_str());
     return;
   }
-  WIN32_FIND_DATAA data{};
-  if (file::UniqueFind find(::FindFirstFileA((path + "\\*").c_str(), &data)); find) {
+  WIN32_FIND_DATAW data{};
+  if (file::UniqueFind find(::FindFirstFileW((path + L"\\*").c_str(), &data)); find) {
     do {
-      const std::string name = data.cFileName;
-      if (name != "." && name != "..") {
-        RemoveAll(path + "\\" + name);
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") {
+        RemoveAll(path + L"\\" + name);
       }
-    } while (::FindNextFileA(find.get(), &data) != 0);
+    } while (::FindNextFileW(find.get(), &data) != 0);
   }
-  ::RemoveDirectoryA(path.c_str());
+  ::RemoveDirectoryW(path.c_str());
 }
+
+void RemoveAll(const std::string& path) { RemoveAll(FromAnsi(path)); }
 
 }  // namespace tdx::test
