@@ -386,7 +386,7 @@ TEST(LibRegistryAnsiLimit, AValueStoredByAUnicodeWriterOutsideTheCodePageReadsAs
             ERROR_SUCCESS);
   for (const Case& c : cases) {
     const std::wstring text = c.stored;
-    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    const DWORD bytes = static_cast<DWORD>(text.size() + 1) * static_cast<DWORD>(sizeof(wchar_t));
     ASSERT_EQ(::RegSetValueExW(key, L"Value", 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(text.c_str()), bytes),
               ERROR_SUCCESS);

@@ -22,8 +22,8 @@ void MakeFile(const std::wstring& path, DWORD attributes) {
     throw std::runtime_error("cannot make file " + ToAnsi(path));
   }
   DWORD written = 0;
-  ::WriteFile(file, path.data(), static_cast<DWORD>(path.size() * sizeof(wchar_t)), &written,
-              nullptr);
+  const DWORD bytes = static_cast<DWORD>(path.size()) * static_cast<DWORD>(sizeof(wchar_t));
+  ::WriteFile(file, path.data(), bytes, &written, nullptr);
   ::CloseHandle(file);
   if (attributes != FILE_ATTRIBUTE_NORMAL && ::SetFileAttributesW(path.c_str(), attributes) == 0) {
     throw std::runtime_error("cannot set the attributes of " + ToAnsi(path));
