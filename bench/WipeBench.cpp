@@ -28,7 +28,7 @@
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/WindowsKeyStore.h"
-#include "support/RegistryTrees.h"
+#include "support/TestRegistry.h"
 
 namespace {
 

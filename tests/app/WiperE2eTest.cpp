@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Layout.h"
-#include "e2e/DirectRegistry.h"
 #include "e2e/ProgramDpi.h"
 #include "e2e/RealInput.h"
 #include "e2e/ScreenLines.h"
@@ -53,11 +52,11 @@ TEST_P(WiperCommandTest, DoesWhatTheInputPressesAndTouchesNothingElse) {
   SeedSiblings();
   if (c.settings) {
     SeedSettingsTree();
-    ASSERT_GT(Dump(kSettingsRoot).size(), 10U);
+    ASSERT_GT(Registry().Snapshot(kSettingsRoot).size(), 10U);
   }
-  const Snapshot before = Dump(kSettingsRoot);
-  const Snapshot siblings = SiblingsSnapshot();
-  std::set<std::string> names = SubKeyNames("Software");
+  const TreeSnapshot before = Registry().Snapshot(kSettingsRoot);
+  const TreeSnapshot siblings = SiblingsSnapshot();
+  std::set<std::string> names = Registry().SubKeyNames("Software");
   const Wiper& wiper = StartWiper();
   ASSERT_TRUE(App().Started());
   ASSERT_NE(wiper.wipe, nullptr);
@@ -74,15 +73,15 @@ TEST_P(WiperCommandTest, DoesWhatTheInputPressesAndTouchesNothingElse) {
     ExpectOnlyMessageThenExit(c.message);
   }
   const bool wiped = c.message != nullptr && std::string(c.message) == kWiped;
-  EXPECT_EQ(KeyExists(kSettingsRoot), !wiped);
+  EXPECT_EQ(Registry().KeyExists(kSettingsRoot), !wiped);
   if (wiped) {
     // A wipe removes "Tandrel" beneath Software and nothing else.
     names.erase("Tandrel");
   } else {
-    EXPECT_EQ(Dump(kSettingsRoot), before);
+    EXPECT_EQ(Registry().Snapshot(kSettingsRoot), before);
   }
   EXPECT_EQ(SiblingsSnapshot(), siblings);
-  EXPECT_EQ(SubKeyNames("Software"), names);
+  EXPECT_EQ(Registry().SubKeyNames("Software"), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,10 +109,11 @@ TEST_F(WiperTest, RefusedDeletionShowsOnlyTheErrorAndKeepsWhatWasNotReached) {
   const std::string longName = "Z" + std::string(254, 'z');
   const std::string root = kSettingsRoot;
   SeedSiblings();
-  AddString(root + "\\A\\B", "Value", "gone first");
-  AddSubKey(root, longName);
-  ASSERT_TRUE(SubKeyExists(root, longName));
-  const Snapshot siblings = SiblingsSnapshot();
+  Registry().AddString(root + "\\A\\B", "Value", "gone first");
+  // Made under its parent's handle: its full path is longer than the ANSI calls take.
+  Registry().AddKey(root + "\\" + longName);
+  ASSERT_EQ(Registry().SubKeyNames(root).count(longName), 1U);
+  const TreeSnapshot siblings = SiblingsSnapshot();
   const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.wipe, nullptr);
 
@@ -121,8 +121,8 @@ TEST_F(WiperTest, RefusedDeletionShowsOnlyTheErrorAndKeepsWhatWasNotReached) {
 
   ExpectOnlyMessageThenExit("Error(234) in TDXRegistryWipe: RegDeleteKey failure");
   // What was deleted before the failure stays deleted; nothing is tried again.
-  EXPECT_FALSE(KeyExists(root + "\\A"));
-  EXPECT_TRUE(SubKeyExists(root, longName));
+  EXPECT_FALSE(Registry().KeyExists(root + "\\A"));
+  EXPECT_EQ(Registry().SubKeyNames(root).count(longName), 1U);
   EXPECT_EQ(SiblingsSnapshot(), siblings);
 }
 
@@ -139,7 +139,7 @@ TEST_F(WiperTest, WipeShowsTheWaitCursorUntilItsMessage) {
   const std::string root = kSettingsRoot;
   for (int parent = 0; parent < 40; ++parent) {
     for (int child = 0; child < 100; ++child) {
-      AddKey(root + "\\K" + std::to_string(parent) + "\\C" + std::to_string(child));
+      Registry().AddKey(root + "\\K" + std::to_string(parent) + "\\C" + std::to_string(child));
     }
   }
   const Wiper& wiper = StartWiper();
@@ -164,7 +164,7 @@ TEST_F(WiperTest, WipeShowsTheWaitCursorUntilItsMessage) {
   EXPECT_EQ(ShownCursor(), arrow);
 
   ExpectOnlyMessageThenExit(kWiped);
-  EXPECT_FALSE(KeyExists(root));
+  EXPECT_FALSE(Registry().KeyExists(root));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,9 +191,9 @@ std::optional<POINT> CloseBoxPoint(HWND window) {
 TEST_P(WiperCloseTest, EndsWithoutAWordAndTouchesNothing) {
   SeedSiblings();
   SeedSettingsTree();
-  const Snapshot before = Dump(kSettingsRoot);
-  const Snapshot siblings = SiblingsSnapshot();
-  const std::set<std::string> names = SubKeyNames("Software");
+  const TreeSnapshot before = Registry().Snapshot(kSettingsRoot);
+  const TreeSnapshot siblings = SiblingsSnapshot();
+  const std::set<std::string> names = Registry().SubKeyNames("Software");
   const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.window, nullptr);
 
@@ -213,9 +213,9 @@ TEST_P(WiperCloseTest, EndsWithoutAWordAndTouchesNothing) {
   }
 
   ExpectSilentExit();
-  EXPECT_EQ(Dump(kSettingsRoot), before);
+  EXPECT_EQ(Registry().Snapshot(kSettingsRoot), before);
   EXPECT_EQ(SiblingsSnapshot(), siblings);
-  EXPECT_EQ(SubKeyNames("Software"), names);
+  EXPECT_EQ(Registry().SubKeyNames("Software"), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(TitleBar, WiperCloseTest,

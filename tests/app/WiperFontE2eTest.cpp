@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Layout.h"
-#include "e2e/DirectRegistry.h"
 #include "e2e/ProgramDpi.h"
 #include "e2e/ScreenLines.h"
 #include "e2e/WaitFor.h"
@@ -45,7 +44,7 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
   const FontCase& c = GetParam();
   const ProgramDpi programDpi(c.dpi);
   SeedSettingsTree();
-  const Snapshot before = Dump(kSettingsRoot);
+  const TreeSnapshot before = Registry().Snapshot(kSettingsRoot);
   const Wiper& wiper = StartWiper();
   ASSERT_NE(wiper.label, nullptr);
   ASSERT_NE(wiper.wipe, nullptr);
@@ -106,9 +105,9 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
 
   ExpectOnlyMessageThenExit(c.message);
   if (std::string(c.message) == kWiped) {
-    EXPECT_FALSE(KeyExists(kSettingsRoot));
+    EXPECT_FALSE(Registry().KeyExists(kSettingsRoot));
   } else {
-    EXPECT_EQ(Dump(kSettingsRoot), before);
+    EXPECT_EQ(Registry().Snapshot(kSettingsRoot), before);
   }
 }
 

@@ -2,22 +2,13 @@
 
 #include "error/RaisedError.h"
 #include "error/SavedErr.h"
+#include "support/Raised.h"
 
 namespace tdx {
 namespace {
 
-RaisedError Catch(void (*raise)()) {
-  try {
-    raise();
-  } catch (const RaisedError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return {};
-}
-
 TEST(RaisedError, FreshRaiseNamesTheApplicationAsItsSource) {
-  const RaisedError e = Catch([] { RaiseError(5, L"RegDeleteKey failure"); });
+  const RaisedError e = test::Raised([] { RaiseError(5, L"RegDeleteKey failure"); });
   EXPECT_EQ(e, (RaisedError{5, L"TDXRegistryWipe", L"RegDeleteKey failure", L"", 0}));
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +55,10 @@ class Settings : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    RemoveTree(store(), kRoot);
+    registry().RemoveTree(kRoot);
   }
   void TearDown() override {
-    if (memory() != nullptr) {
-      memory()->SetFaultPlan(nullptr);
-    }
-    RemoveTree(store(), kRoot);
+    registry().RemoveTree(kRoot);
     RegistryTest::TearDown();
   }
 
@@ -113,13 +109,13 @@ std::wstring Get(KeyStore& store, const Location& at, const std::wstring& name,
 TEST_P(Settings, WriteThenReadReturnsTheTextWrittenAtItsLocation) {
   for (const Location& at : Locations()) {
     SCOPED_TRACE(at.label);
-    RemoveTree(store(), kRoot);
+    registry().RemoveTree(kRoot);
     Save(store(), at, L"Last File", L"C:\\Data\\Caf\u00e9.tdx");
     EXPECT_EQ(Get(store(), at, L"Last File", L"none"), L"C:\\Data\\Caf\u00e9.tdx");
 
     // Exactly one value exists under the root, at the location of the table.
     std::vector<std::string> values;
-    for (const auto& [entry, data] : Snapshot(store(), kRoot)) {
+    for (const auto& [entry, data] : registry().Snapshot(kRoot)) {
       if (entry.find('|') != std::string::npos) {
         values.push_back(entry);
         EXPECT_EQ(data, StoredString(ToAnsi(L"C:\\Data\\Caf\u00e9.tdx")));
@@ -151,30 +147,30 @@ TEST_P(Settings, ReadingWithoutTheSettingsRootGivesTheDefaultAndCreatesNothing) 
     EXPECT_EQ(Get(store(), at, L"Missing", L"the default"), L"the default");
     EXPECT_EQ(Get(store(), at, L"Missing", L""), L"");
   }
-  EXPECT_FALSE(KeyExists(store(), kRoot));
+  EXPECT_FALSE(registry().KeyExists(kRoot));
   if (memory() != nullptr) {
     EXPECT_EQ(CallsOf("RegCreateKeyExA"), 0U);
     EXPECT_EQ(CallsOf("RegSetValueExA"), 0U);
   }
 
   // With the key there but not the value, still the default, and the key stays as it was.
-  AddString(store(), "Software\\Tandrel\\Viewer", "Other", "x");
-  const auto before = Snapshot(store(), kRoot);
+  registry().AddString("Software\\Tandrel\\Viewer", "Other", "x");
+  const auto before = registry().Snapshot(kRoot);
   EXPECT_EQ(GetProductSetting(store(), L"Missing", L"Viewer", L"the default"), L"the default");
   EXPECT_EQ(GetProductSetting(store(), L"Other", L"Viewer\\Deeper", L"the default"),
             L"the default");
-  EXPECT_EQ(Snapshot(store(), kRoot), before);
+  EXPECT_EQ(registry().Snapshot(kRoot), before);
 }
 
 TEST_P(Settings, WritingWithoutTheSettingsRootCreatesEveryKeyInOneCall) {
-  ASSERT_FALSE(KeyExists(store(), kRoot));
+  ASSERT_FALSE(registry().KeyExists(kRoot));
   if (memory() != nullptr) {
     memory()->ClearCalls();
   }
   SaveSharedSetting(store(), L"Name", L"value", L"A\\B");
   for (const char* key : {"Software\\Tandrel", "Software\\Tandrel\\Shared",
                           "Software\\Tandrel\\Shared\\A", "Software\\Tandrel\\Shared\\A\\B"}) {
-    EXPECT_TRUE(KeyExists(store(), key)) << key;
+    EXPECT_TRUE(registry().KeyExists(key)) << key;
   }
   EXPECT_EQ(GetSharedSetting(store(), L"Name", L"A\\B", L"none"), L"value");
   if (memory() != nullptr) {
@@ -189,7 +185,7 @@ TEST_P(Settings, AfterAWipeEveryValueReadsAsItsDefault) {
   SaveProductSetting(store(), L"Other", L"x", L"Viewer");
   DeleteKeyTree(store(), kHkeyCurrentUser, L"Software", L"Tandrel");
 
-  EXPECT_FALSE(KeyExists(store(), kRoot));
+  EXPECT_FALSE(registry().KeyExists(kRoot));
   for (const Location& at : Locations()) {
     SCOPED_TRACE(at.label);
     EXPECT_EQ(Get(store(), at, L"Name", L"default"), L"default");
@@ -218,30 +214,22 @@ TEST_P(Settings, AFailingWriteReachesTheCallerUnchanged) {
   for (const bool shared : {false, true}) {
     for (const FaultCase& c : cases) {
       SCOPED_TRACE(testing::Message() << c.failingCall << (shared ? ", shared" : ""));
-      RemoveTree(store(), kRoot);
-      const std::string op = c.failingCall;
-      const Status status = c.status;
-      memory()->SetFaultPlan([op, status](std::size_t, const MemoryKeyStore::Call& call) {
-        return call.op == op ? std::optional<Status>(status) : std::nullopt;
-      });
-      std::optional<RaisedError> caught;
-      try {
+      registry().RemoveTree(kRoot);
+      memory()->SetFaultPlan(FailCalls(c.failingCall, c.status));
+      const RaisedError raised = Raised([&] {
         if (shared) {
           SaveSharedSetting(store(), L"Name", L"value", L"S");
         } else {
           SaveProductSetting(store(), L"Name", L"value", L"S");
         }
-      } catch (const RaisedError& error) {
-        caught = error;
-      }
+      });
       memory()->SetFaultPlan(nullptr);
-      ASSERT_TRUE(caught.has_value()) << "the write did not raise";
-      EXPECT_EQ(*caught, (RaisedError{c.status, L"TDXRegistryWipe", c.description, L"", 0}));
+      EXPECT_EQ(raised, Fresh(c.status, c.description));
       EXPECT_EQ(memory()->OpenHandles(), 0U);
       // Nothing is rolled back: keys created before the failure stay.
       const std::string sectionKey =
           shared ? "Software\\Tandrel\\Shared\\S" : "Software\\Tandrel\\S";
-      EXPECT_EQ(KeyExists(store(), sectionKey), c.sectionKeyStays);
+      EXPECT_EQ(registry().KeyExists(sectionKey), c.sectionKeyStays);
     }
   }
 }
@@ -259,7 +247,7 @@ TEST_P(Settings, ARefusedWriteReachesTheCallerWithTheStoresStatus) {
   if (key != 0) {
     store().CloseKey(key);
   }
-  AddKey(store(), "Software\\Tandrel\\S");
+  registry().AddKey("Software\\Tandrel\\S");
   key = 0;
   ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, "Software\\Tandrel\\S", 0, kKeyWrite, key), 0);
   const std::string one = std::string(1, 'a') + std::string(1, '\0');
@@ -269,22 +257,14 @@ TEST_P(Settings, ARefusedWriteReachesTheCallerWithTheStoresStatus) {
   if (createStatus == 0 || setStatus == 0) {
     GTEST_SKIP() << "this store has no such limits";
   }
-  RemoveTree(store(), kRoot);
+  registry().RemoveTree(kRoot);
 
-  const auto raised = [](auto write) -> std::optional<RaisedError> {
-    try {
-      write();
-    } catch (const RaisedError& error) {
-      return error;
-    }
-    return std::nullopt;
-  };
-  EXPECT_EQ(raised([&] { SaveProductSetting(store(), L"Name", L"value", longSection); }),
-            (RaisedError{createStatus, L"TDXRegistryWipe", L"RegCreateKeyEx failure", L"", 0}));
-  EXPECT_EQ(raised([&] { SaveSharedSetting(store(), longName, L"value", L"S"); }),
-            (RaisedError{setStatus, L"TDXRegistryWipe", L"RegSetValueEx failure", L"", 0}));
+  EXPECT_EQ(Raised([&] { SaveProductSetting(store(), L"Name", L"value", longSection); }),
+            Fresh(createStatus, L"RegCreateKeyEx failure"));
+  EXPECT_EQ(Raised([&] { SaveSharedSetting(store(), longName, L"value", L"S"); }),
+            Fresh(setStatus, L"RegSetValueEx failure"));
   // The key was made before the value was refused, and stays.
-  EXPECT_TRUE(KeyExists(store(), "Software\\Tandrel\\Shared\\S"));
+  EXPECT_TRUE(registry().KeyExists("Software\\Tandrel\\Shared\\S"));
 }
 
 TEST_P(Settings, AFailingReadGivesTheDefault) {
@@ -295,10 +275,7 @@ TEST_P(Settings, AFailingReadGivesTheDefault) {
   SaveSharedSetting(store(), L"Name", L"value", L"S");
   for (const char* op : {"RegOpenKeyExA", "RegQueryValueExA"}) {
     SCOPED_TRACE(op);
-    const std::string failing = op;
-    memory()->SetFaultPlan([failing](std::size_t, const MemoryKeyStore::Call& call) {
-      return call.op == failing ? std::optional<Status>(kErrorAccessDenied) : std::nullopt;
-    });
+    memory()->SetFaultPlan(FailCalls(op, kErrorAccessDenied));
     EXPECT_EQ(GetProductSetting(store(), L"Name", L"S", L"default"), L"default");
     EXPECT_EQ(GetSharedSetting(store(), L"Name", L"S", L"default"), L"default");
     memory()->SetFaultPlan(nullptr);
@@ -314,7 +291,7 @@ TEST_P(Settings, TextTheCodePageCannotCarryIsRefusedAndStoresNothing) {
   SaveProductSetting(store(), L"x", L"in ??", L"??");
   SaveProductSetting(store(), L"x", L"in L\\A", L"L\\A");
   SaveProductSetting(store(), L"x", L"in a", L"a");
-  const auto before = Snapshot(store(), kRoot);
+  const auto before = registry().Snapshot(kRoot);
 
   struct Case {
     const char* label = "";
@@ -344,7 +321,7 @@ TEST_P(Settings, TextTheCodePageCannotCarryIsRefusedAndStoresNothing) {
               Fresh(kErrorNoUnicodeTranslation, c.description));
     EXPECT_EQ(Raised([&] { SaveSharedSetting(store(), c.name, c.value, c.section); }),
               Fresh(kErrorNoUnicodeTranslation, c.description));
-    EXPECT_EQ(Snapshot(store(), kRoot), before) << "something was stored";
+    EXPECT_EQ(registry().Snapshot(kRoot), before) << "something was stored";
     // A read with the same name and section gives the default, never the data of another key.
     EXPECT_EQ(GetProductSetting(store(), c.name, c.section, L"default"), L"default");
   }
@@ -359,7 +336,7 @@ TEST_P(Settings, TextTheCodePageHoldsRoundTripsByteForByte) {
   SaveProductSetting(store(), name, value, section);
   EXPECT_EQ(GetProductSetting(store(), name, section, L"default"), value);
   const std::string key = "Software\\Tandrel\\R\xe9glages\\\xc9t\xe9";
-  EXPECT_EQ(Snapshot(store(), key).at(key + "|Cl\xe9 ?"),
+  EXPECT_EQ(registry().Snapshot(key).at(key + "|Cl\xe9 ?"),
             StoredString(std::string("\xc7"
                                      "a co\xfbte 5 \x80 \x9c\x81\0fin",
                                      19)));

@@ -43,12 +43,12 @@ TEST_P(LibRegistry, OpenKeyCreatesAMissingKeyOnlyForExactlyKeyWrite) {
     EXPECT_EQ(Raised([&] { OpenKey(store(), kHkeyCurrentUser, WPath(L"Miss\\Deep"), access); }),
               Fresh(kErrorFileNotFound, L"RegOpenKeyEx failure"))
         << "access " << access;
-    EXPECT_FALSE(KeyExists(store(), Path("Miss")));
+    EXPECT_FALSE(registry().KeyExists(Path("Miss")));
   }
 
   UniqueKey key = OpenKey(store(), kHkeyCurrentUser, WPath(L"Miss\\Deep"), kKeyWrite);
   EXPECT_TRUE(key);
-  EXPECT_TRUE(KeyExists(store(), Path("Miss\\Deep")));
+  EXPECT_TRUE(registry().KeyExists(Path("Miss\\Deep")));
   CloseKey(key);
   EXPECT_EQ(key.get(), 0U);
   CloseKey(key);  // a handle of 0 is left alone
@@ -56,10 +56,10 @@ TEST_P(LibRegistry, OpenKeyCreatesAMissingKeyOnlyForExactlyKeyWrite) {
 }
 
 TEST_P(LibRegistry, CreateKeyMakesEveryMissingKeyAndLeavesAnExistingOneAsItWas) {
-  AddString(store(), Path("Have"), "Kept", "yes");
+  registry().AddString(Path("Have"), "Kept", "yes");
   CreateKey(store(), kHkeyCurrentUser, WPath(L"Have"));
   CreateKey(store(), kHkeyCurrentUser, WPath(L"New\\Deeper\\Deepest"));
-  EXPECT_TRUE(KeyExists(store(), Path("New\\Deeper\\Deepest")));
+  EXPECT_TRUE(registry().KeyExists(Path("New\\Deeper\\Deepest")));
   EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"Have"), L"Kept", L"gone"), L"yes");
 }
 
@@ -78,10 +78,10 @@ TEST(LibRegistryCalls, CreateKeyAsksForNoRightsAndGivesTheClassZero) {
 }
 
 TEST_P(LibRegistry, DeleteKeyRefusedForAKeyWithSubkeysRaisesAfterClosingTheParent) {
-  AddKey(store(), Path("Parent\\Child"));
+  registry().AddKey(Path("Parent\\Child"));
   const RaisedError e = Raised([&] { DeleteKey(store(), kHkeyCurrentUser, wscratch_, L"Parent"); });
   EXPECT_EQ(e, Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-  EXPECT_TRUE(KeyExists(store(), Path("Parent\\Child")));
+  EXPECT_TRUE(registry().KeyExists(Path("Parent\\Child")));
   if (memory() != nullptr) {
     EXPECT_EQ(memory()->OpenHandles(), 0U);
   }
@@ -93,13 +93,13 @@ TEST_P(LibRegistry, DeleteKeyPassesTheOpenFailureOfTheParentOnUnchanged) {
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeOfAMissingKeyChangesNothing) {
-  AddString(store(), Path("Other"), "V", "1");
-  const auto before = Snapshot(store(), scratch_);
+  registry().AddString(Path("Other"), "V", "1");
+  const auto before = registry().Snapshot(scratch_);
   if (memory() != nullptr) {
     memory()->ClearCalls();
   }
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Missing");
-  EXPECT_EQ(Snapshot(store(), scratch_), before);
+  EXPECT_EQ(registry().Snapshot(scratch_), before);
   if (memory() != nullptr) {
     ASSERT_EQ(memory()->Calls().size(), 1U);  // the open, and nothing to close
     EXPECT_EQ(memory()->Calls()[0].op, "RegOpenKeyExA");
@@ -112,12 +112,12 @@ TEST_P(LibRegistry, DeleteKeyTreeOfALeafDeletesItThroughItsParentWhileItsOwnHand
   for (const std::string& valueName : {std::string("V"), std::string(17, 'N')}) {
     SCOPED_TRACE(valueName);
     const bool mayBeLink = valueName.size() >= 17;
-    AddString(store(), Path("Leaf"), valueName, "1");
+    registry().AddString(Path("Leaf"), valueName, "1");
     if (memory() != nullptr) {
       memory()->ClearCalls();
     }
     DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Leaf");
-    EXPECT_FALSE(KeyExists(store(), Path("Leaf")));
+    EXPECT_FALSE(registry().KeyExists(Path("Leaf")));
     if (memory() == nullptr) {
       continue;
     }
@@ -155,17 +155,17 @@ TEST_P(LibRegistry, DeleteKeyTreeOfALeafDeletesItThroughItsParentWhileItsOwnHand
 
 TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {
   // Created out of order: the registry lists subkeys by name, case-insensitively.
-  AddString(store(), Path("A\\c"), "V", "c");
-  AddString(store(), Path("A\\B\\D"), "V", "d");
-  AddString(store(), Path("A"), "V", "a");
-  AddString(store(), Path("A\\B"), "", "default value");
-  AddString(store(), Path("Sibling"), "V", "stays");
+  registry().AddString(Path("A\\c"), "V", "c");
+  registry().AddString(Path("A\\B\\D"), "V", "d");
+  registry().AddString(Path("A"), "V", "a");
+  registry().AddString(Path("A\\B"), "", "default value");
+  registry().AddString(Path("Sibling"), "V", "stays");
   if (memory() != nullptr) {
     memory()->ClearCalls();
   }
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"A");
-  EXPECT_FALSE(KeyExists(store(), Path("A")));
-  EXPECT_EQ(Snapshot(store(), scratch_),
+  EXPECT_FALSE(registry().KeyExists(Path("A")));
+  EXPECT_EQ(registry().Snapshot(scratch_),
             (std::map<std::string, std::string>{
                 {scratch_, "key"},
                 {Path("Sibling"), "key"},
@@ -177,13 +177,13 @@ TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {
 
 TEST_P(LibRegistry, DeleteKeyTreeFailsOnA255ByteNameAndKeepsWhatItDeletedBefore) {
   const std::string longName(255, 'Z');
-  AddString(store(), Path("Top\\A\\Inner"), "V", "1");
-  AddKey(store(), Path("Top\\" + longName));
+  registry().AddString(Path("Top\\A\\Inner"), "V", "1");
+  registry().AddKey(Path("Top\\" + longName));
   const RaisedError e =
       Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); });
   EXPECT_EQ(e, Fresh(kErrorMoreData, L"RegDeleteKey failure"));
-  EXPECT_FALSE(KeyExists(store(), Path("Top\\A")));
-  EXPECT_TRUE(KeyExists(store(), Path("Top")));
+  EXPECT_FALSE(registry().KeyExists(Path("Top\\A")));
+  EXPECT_TRUE(registry().KeyExists(Path("Top")));
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeHandlesAccentedNamesOfTheCodePage) {
@@ -195,54 +195,54 @@ TEST_P(LibRegistry, DeleteKeyTreeHandlesAccentedNamesOfTheCodePage) {
                            L"Cl\u00e9", L""),
             L"\u00c9t\u00e9");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, top);
-  EXPECT_EQ(Snapshot(store(), scratch_).size(), 1U);
+  EXPECT_EQ(registry().Snapshot(scratch_).size(), 1U);
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksAsLinksAndNeverTheirTargets) {
   // A link deep in the tree and a link as the key to delete itself, both pointing outside.
-  AddString(store(), Path("Victim\\Inner"), "Keep", "me");
-  AddString(store(), Path("Tree\\A\\B"), "V", "1");
-  AddLink(store(), Path("Tree\\A\\B\\Link"), Path("Victim"));
-  AddLink(store(), Path("TopLink"), Path("Victim"));
-  const auto victim = Snapshot(store(), Path("Victim"));
+  registry().AddString(Path("Victim\\Inner"), "Keep", "me");
+  registry().AddString(Path("Tree\\A\\B"), "V", "1");
+  registry().AddLink(Path("Tree\\A\\B\\Link"), Path("Victim"));
+  registry().AddLink(Path("TopLink"), Path("Victim"));
+  const auto victim = registry().Snapshot(Path("Victim"));
   ASSERT_EQ(victim.size(), 3U);
 
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopLink");
 
-  EXPECT_FALSE(KeyExists(store(), Path("Tree")));
-  EXPECT_FALSE(KeyExists(store(), Path("TopLink")));
-  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+  EXPECT_FALSE(registry().KeyExists(Path("Tree")));
+  EXPECT_FALSE(registry().KeyExists(Path("TopLink")));
+  EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
   // Only a real link is removed through its own handle; a key with the value but with
   // subkeys, or without them, is still deleted whole.
-  AddRawValue(store(), Path("Odd\\Child"), "SymbolicLinkValue", kRegLink, "x");
-  AddRawValue(store(), Path("Odd"), "SymbolicLinkValue", kRegLink, "x");
+  registry().AddValue(Path("Odd\\Child"), "SymbolicLinkValue", kRegLink, "x");
+  registry().AddValue(Path("Odd"), "SymbolicLinkValue", kRegLink, "x");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Odd");
-  EXPECT_FALSE(KeyExists(store(), Path("Odd")));
+  EXPECT_FALSE(registry().KeyExists(Path("Odd")));
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksThatPointNowhereAsThemselves) {
   // Links that a writer left half made: the value never written, empty, garbage, or naming a
   // key that does not exist. Deleted through the parent, each resolves to nothing.
-  AddString(store(), Path("Victim\\Inner"), "Keep", "me");
-  AddString(store(), Path("Tree\\A"), "V", "1");
-  AddBrokenLink(store(), Path("Tree\\A\\NeverWritten"), std::nullopt);
-  AddBrokenLink(store(), Path("Tree\\A\\Empty"), std::string());
-  AddBrokenLink(store(), Path("Tree\\Garbage"), std::string("\x01\x02\x03"));
-  AddLink(store(), Path("Tree\\Dangling"), Path("Missing"));
-  AddBrokenLink(store(), Path("TopNeverWritten"), std::nullopt);
-  const auto victim = Snapshot(store(), Path("Victim"));
+  registry().AddString(Path("Victim\\Inner"), "Keep", "me");
+  registry().AddString(Path("Tree\\A"), "V", "1");
+  registry().AddBrokenLink(Path("Tree\\A\\NeverWritten"), std::nullopt);
+  registry().AddBrokenLink(Path("Tree\\A\\Empty"), std::string());
+  registry().AddBrokenLink(Path("Tree\\Garbage"), std::string("\x01\x02\x03"));
+  registry().AddLink(Path("Tree\\Dangling"), Path("Missing"));
+  registry().AddBrokenLink(Path("TopNeverWritten"), std::nullopt);
+  const auto victim = registry().Snapshot(Path("Victim"));
 
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopNeverWritten");
 
-  EXPECT_FALSE(KeyExists(store(), Path("Tree")));
-  EXPECT_FALSE(KeyExists(store(), Path("TopNeverWritten")));
-  EXPECT_FALSE(KeyExists(store(), Path("Missing")));
-  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+  EXPECT_FALSE(registry().KeyExists(Path("Tree")));
+  EXPECT_FALSE(registry().KeyExists(Path("TopNeverWritten")));
+  EXPECT_FALSE(registry().KeyExists(Path("Missing")));
+  EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
 }
 
 // The rights that a deletion needs: a key that refuses one of them cannot be wiped.
@@ -254,16 +254,16 @@ TEST_P(LibRegistry, DeleteKeyTreeOpensAKeyAgainWithTheRightsADeletionNeeds) {
   for (const AccessMask spare : kSpareRights) {
     SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << spare);
     // Refused at the top, below it, and as the parent of the key deleted last.
-    AddString(store(), Path("Tree\\A\\B"), "V", "1");
-    AddString(store(), Path("Tree\\C"), "V", "1");
-    DenyRights(store(), Path("Tree"), spare);
-    DenyRights(store(), Path("Tree\\A"), spare);
-    DenyRights(store(), Path("Tree\\A\\B"), spare);
+    registry().AddString(Path("Tree\\A\\B"), "V", "1");
+    registry().AddString(Path("Tree\\C"), "V", "1");
+    registry().DenyRights(Path("Tree"), spare);
+    registry().DenyRights(Path("Tree\\A"), spare);
+    registry().DenyRights(Path("Tree\\A\\B"), spare);
     if (memory() != nullptr) {
       memory()->ClearCalls();
     }
     DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
-    EXPECT_FALSE(KeyExists(store(), Path("Tree")));
+    EXPECT_FALSE(registry().KeyExists(Path("Tree")));
     if (memory() != nullptr) {
       // KEY_ALL_ACCESS is asked first, as for every key, and only its refusal is retried.
       const auto& calls = memory()->Calls();
@@ -280,28 +280,28 @@ TEST_P(LibRegistry, DeleteKeyTreeOpensAKeyAgainWithTheRightsADeletionNeeds) {
 TEST_P(LibRegistry, ASubkeyThatRefusesARightOfTheDeletionStaysAndItsParentReportsIt) {
   for (const AccessMask needed : kNeededRights) {
     SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << needed);
-    AddString(store(), Path("Top\\A\\Inner"), "V", "1");
-    AddString(store(), Path("Top\\B\\Inner"), "V", "1");
-    AddString(store(), Path("Top\\C"), "V", "1");
-    DenyRights(store(), Path("Top\\B"), needed);
+    registry().AddString(Path("Top\\A\\Inner"), "V", "1");
+    registry().AddString(Path("Top\\B\\Inner"), "V", "1");
+    registry().AddString(Path("Top\\C"), "V", "1");
+    registry().DenyRights(Path("Top\\B"), needed);
     EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Top"); }),
               Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
     // The subtree before it is gone; it and the keys listed after it stay.
-    EXPECT_FALSE(KeyExists(store(), Path("Top\\A")));
-    DenyRights(store(), Path("Top\\B"), 0);
-    EXPECT_TRUE(KeyExists(store(), Path("Top\\B\\Inner")));
-    EXPECT_TRUE(KeyExists(store(), Path("Top\\C")));
-    RemoveTree(store(), Path("Top"));
+    EXPECT_FALSE(registry().KeyExists(Path("Top\\A")));
+    registry().DenyRights(Path("Top\\B"), 0);
+    EXPECT_TRUE(registry().KeyExists(Path("Top\\B\\Inner")));
+    EXPECT_TRUE(registry().KeyExists(Path("Top\\C")));
+    registry().RemoveTree(Path("Top"));
   }
 }
 
 TEST_P(LibRegistry, ANameListedWithABackslashIsNeverUsedAsAPath) {
   // "Ł＼A" is listed by the ANSI calls as "L\A". Beside it stands a link "L" to a key that has
   // a subkey "A": followed as a path, the name would lead out of the tree.
-  AddString(store(), Path("Victim\\A"), "Keep", "me");
-  AddLink(store(), Path("Tree\\L"), Path("Victim"));
-  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u0141\uFF3CA", "L\\A");
-  const auto victim = Snapshot(store(), Path("Victim"));
+  registry().AddString(Path("Victim\\A"), "Keep", "me");
+  registry().AddLink(Path("Tree\\L"), Path("Victim"));
+  registry().AddKeyNamedOutsideTheCodePage(Path("Tree"), L"\u0141\uFF3CA", "L\\A");
+  const auto victim = registry().Snapshot(Path("Victim"));
   if (memory() != nullptr) {
     memory()->ClearCalls();
   }
@@ -309,9 +309,9 @@ TEST_P(LibRegistry, ANameListedWithABackslashIsNeverUsedAsAPath) {
   // It is treated like a key that cannot be opened: it stays, and the tree's deletion fails.
   EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),
             Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-  EXPECT_FALSE(KeyExists(store(), Path("Tree\\L")));
-  EXPECT_TRUE(KeyExists(store(), Path("Tree")));
-  EXPECT_EQ(Snapshot(store(), Path("Victim")), victim);
+  EXPECT_FALSE(registry().KeyExists(Path("Tree\\L")));
+  EXPECT_TRUE(registry().KeyExists(Path("Tree")));
+  EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
   if (memory() != nullptr) {
     for (const auto& call : memory()->Calls()) {
       EXPECT_EQ(call.name.find("L\\A"), std::string::npos) << call.op << " " << call.name;
@@ -325,19 +325,19 @@ TEST_P(LibRegistry, AKeyNamedOutsideTheCodePageStaysAndItsParentReportsIt) {
   if (memory() != nullptr) {
     GTEST_SKIP() << "the in-memory store keeps names as bytes and lists them as they are";
   }
-  AddKey(store(), Path("Tree\\A"));
-  AddKeyNamedOutsideTheCodePage(store(), Path("Tree"), L"\u0100x", "");
-  AddKey(store(), Path("Tree\\\x80"));
+  registry().AddKey(Path("Tree\\A"));
+  registry().AddKeyNamedOutsideTheCodePage(Path("Tree"), L"\u0100x", "");
+  registry().AddKey(Path("Tree\\\x80"));
   EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),
             Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-  EXPECT_FALSE(KeyExists(store(), Path("Tree\\A")));
-  EXPECT_TRUE(KeyExists(store(), Path("Tree\\\x80")));
+  EXPECT_FALSE(registry().KeyExists(Path("Tree\\A")));
+  EXPECT_TRUE(registry().KeyExists(Path("Tree\\\x80")));
 }
 
 TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoData) {
-  AddRawValue(store(), Path("K"), "Terminator", kRegSz, std::string(1, '\0'));
-  AddRawValue(store(), Path("K"), "NoData", kRegSz, "");
-  AddString(store(), Path("K"), "Text", "abc");
+  registry().AddValue(Path("K"), "Terminator", kRegSz, std::string(1, '\0'));
+  registry().AddValue(Path("K"), "NoData", kRegSz, "");
+  registry().AddString(Path("K"), "Text", "abc");
   struct Case {
     const wchar_t* path;
     const wchar_t* value;
@@ -353,13 +353,13 @@ TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoDa
               c.expected)
         << ToAnsi(c.path) << "|" << ToAnsi(c.value);
   }
-  EXPECT_FALSE(KeyExists(store(), Path("Missing")));
+  EXPECT_FALSE(registry().KeyExists(Path("Missing")));
 }
 
 TEST_P(LibRegistry, SetStringValueStoresTheTextWithOneTerminatorAndReplacesAnEarlierValue) {
   SetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L"first");
   SetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L"second value");
-  const auto entries = Snapshot(store(), Path("New\\Key"));
+  const auto entries = registry().Snapshot(Path("New\\Key"));
   EXPECT_EQ(entries.at(Path("New\\Key") + "|Name"), "1:second value" + std::string(1, '\0'));
   EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"New\\Key"), L"Name", L""),
             L"second value");

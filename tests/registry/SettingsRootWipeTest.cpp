@@ -22,13 +22,13 @@ class SettingsRootWipe : public RegistryTest {
     RegistryTest::SetUp();
     for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
                             "Software\\Tandre"}) {
-      RemoveTree(store(), key);
+      registry().RemoveTree(key);
     }
   }
   void TearDown() override {
     for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
                             "Software\\Tandre"}) {
-      RemoveTree(store(), key);
+      registry().RemoveTree(key);
     }
     RegistryTest::TearDown();
   }
@@ -37,30 +37,30 @@ class SettingsRootWipe : public RegistryTest {
 };
 
 TEST_P(SettingsRootWipe, RemovesTheWholeTreeAndLeavesLookalikeSiblingsAsTheyWere) {
-  AddString(store(), kRoot, "", "root default");
-  AddString(store(), kRoot, "InstallDir", "C:\\Tandrel");
-  AddString(store(), kRoot + "\\Shared\\Paths", "Data", "D:\\data");
-  AddString(store(), kRoot + "\\Shared\\Paths\\Recent", "1", "a.tdx");
-  AddString(store(), kRoot + "\\Viewer\\Window", "Left", "10");
-  AddRawValue(store(), kRoot + "\\Viewer", "Flags", 4, std::string("\x01\x00\x00\x00", 4));
-  AddKey(store(), kRoot + "\\Empty");
+  registry().AddString(kRoot, "", "root default");
+  registry().AddString(kRoot, "InstallDir", "C:\\Tandrel");
+  registry().AddString(kRoot + "\\Shared\\Paths", "Data", "D:\\data");
+  registry().AddString(kRoot + "\\Shared\\Paths\\Recent", "1", "a.tdx");
+  registry().AddString(kRoot + "\\Viewer\\Window", "Left", "10");
+  registry().AddValue(kRoot + "\\Viewer", "Flags", 4, std::string("\x01\x00\x00\x00", 4));
+  registry().AddKey(kRoot + "\\Empty");
   for (const char* sibling :
        {"Software\\TandrelX", "Software\\Tandrel Tools", "Software\\Tandre"}) {
-    AddString(store(), std::string(sibling) + "\\Inner", "Keep", "yes");
-    AddString(store(), sibling, "Keep", "yes");
+    registry().AddString(std::string(sibling) + "\\Inner", "Keep", "yes");
+    registry().AddString(sibling, "Keep", "yes");
   }
-  const auto x = Snapshot(store(), "Software\\TandrelX");
-  const auto tools = Snapshot(store(), "Software\\Tandrel Tools");
-  const auto tandre = Snapshot(store(), "Software\\Tandre");
+  const auto x = registry().Snapshot("Software\\TandrelX");
+  const auto tools = registry().Snapshot("Software\\Tandrel Tools");
+  const auto tandre = registry().Snapshot("Software\\Tandre");
   ASSERT_EQ(x.size(), 4U);
 
   Wipe();
 
-  EXPECT_FALSE(KeyExists(store(), kRoot));
-  EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), x);
-  EXPECT_EQ(Snapshot(store(), "Software\\Tandrel Tools"), tools);
-  EXPECT_EQ(Snapshot(store(), "Software\\Tandre"), tandre);
-  EXPECT_TRUE(KeyExists(store(), "Software"));
+  EXPECT_FALSE(registry().KeyExists(kRoot));
+  EXPECT_EQ(registry().Snapshot("Software\\TandrelX"), x);
+  EXPECT_EQ(registry().Snapshot("Software\\Tandrel Tools"), tools);
+  EXPECT_EQ(registry().Snapshot("Software\\Tandre"), tandre);
+  EXPECT_TRUE(registry().KeyExists("Software"));
 
   Wipe();  // a second wipe finds nothing and is no error
 }
@@ -73,10 +73,10 @@ TEST_P(SettingsRootWipe, RemovesTheDeepestChainThatTheAnsiCallsReach) {
   while (path.size() + 2 <= kLongestPath) {
     path += "\\k";
   }
-  AddString(store(), path, "Deepest", "here");
-  ASSERT_TRUE(KeyExists(store(), path));
+  registry().AddString(path, "Deepest", "here");
+  ASSERT_TRUE(registry().KeyExists(path));
   Wipe();
-  EXPECT_FALSE(KeyExists(store(), kRoot));
+  EXPECT_FALSE(registry().KeyExists(kRoot));
 }
 
 TEST_P(SettingsRootWipe, ARootThatRefusesARightOfTheDeletionIsReportedAndLeftWhole) {
@@ -84,24 +84,24 @@ TEST_P(SettingsRootWipe, ARootThatRefusesARightOfTheDeletionIsReportedAndLeftWho
   // the wipe names is refused, which is no "nothing to delete".
   for (const AccessMask needed : {kDelete, kKeyEnumerateSubKeys, kKeyQueryValue}) {
     SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << needed);
-    AddString(store(), kRoot + "\\Viewer", "Left", "10");
-    AddString(store(), kRoot, "InstallDir", "C:\\Tandrel");
-    const auto before = Snapshot(store(), kRoot);
-    DenyRights(store(), kRoot, needed);
+    registry().AddString(kRoot + "\\Viewer", "Left", "10");
+    registry().AddString(kRoot, "InstallDir", "C:\\Tandrel");
+    const auto before = registry().Snapshot(kRoot);
+    registry().DenyRights(kRoot, needed);
 
     EXPECT_EQ(Raised([&] { Wipe(); }), Fresh(kErrorAccessDenied, L"RegOpenKeyEx failure"));
 
-    DenyRights(store(), kRoot, 0);
-    EXPECT_EQ(Snapshot(store(), kRoot), before);
-    RemoveTree(store(), kRoot);
+    registry().DenyRights(kRoot, 0);
+    EXPECT_EQ(registry().Snapshot(kRoot), before);
+    registry().RemoveTree(kRoot);
   }
   // A right that the deletion does without: the root is opened with the others and wiped.
   for (const AccessMask spare : {kKeySetValue, kWriteDac}) {
     SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << spare);
-    AddString(store(), kRoot + "\\Viewer", "Left", "10");
-    DenyRights(store(), kRoot, spare);
+    registry().AddString(kRoot + "\\Viewer", "Left", "10");
+    registry().DenyRights(kRoot, spare);
     Wipe();
-    EXPECT_FALSE(KeyExists(store(), kRoot));
+    EXPECT_FALSE(registry().KeyExists(kRoot));
   }
 }
 
@@ -113,15 +113,15 @@ TEST_P(SettingsRootWipe, AHalfMadeLinkAsTheRootIsRemovedAndWhatItWouldNameStays)
   const Case cases[] = {{"never written", std::nullopt},
                         {"empty", std::string()},
                         {"garbage", std::string("\x01\x02\x03")}};
-  AddString(store(), "Software\\TandrelX\\Inner", "Keep", "yes");
-  const auto target = Snapshot(store(), "Software\\TandrelX");
+  registry().AddString("Software\\TandrelX\\Inner", "Keep", "yes");
+  const auto target = registry().Snapshot("Software\\TandrelX");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    AddBrokenLink(store(), kRoot, c.linkValue);
-    ASSERT_TRUE(KeyExists(store(), kRoot));
+    registry().AddBrokenLink(kRoot, c.linkValue);
+    ASSERT_TRUE(registry().KeyExists(kRoot));
     Wipe();
-    EXPECT_FALSE(KeyExists(store(), kRoot));
-    EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), target);
+    EXPECT_FALSE(registry().KeyExists(kRoot));
+    EXPECT_EQ(registry().Snapshot("Software\\TandrelX"), target);
   }
 }
 
@@ -133,14 +133,14 @@ TEST_P(SettingsRootWipeReal, ReportsAChainBeyondTheReachOfTheAnsiCallsAndTouches
   while (path.size() <= 260) {
     path += "\\k";
   }
-  AddString(store(), path, "TooDeep", "here");
-  AddString(store(), "Software\\TandrelX", "Keep", "yes");
-  const auto sibling = Snapshot(store(), "Software\\TandrelX");
+  registry().AddString(path, "TooDeep", "here");
+  registry().AddString("Software\\TandrelX", "Keep", "yes");
+  const auto sibling = registry().Snapshot("Software\\TandrelX");
   // The deepest key cannot be opened, so it counts as nothing to delete, and its parent,
   // which still holds it, cannot be deleted.
   EXPECT_EQ(Raised([&] { Wipe(); }), Fresh(kErrorAccessDenied, L"RegDeleteKey failure"));
-  EXPECT_EQ(Snapshot(store(), "Software\\TandrelX"), sibling);
-  EXPECT_TRUE(KeyExists(store(), kRoot));
+  EXPECT_EQ(registry().Snapshot("Software\\TandrelX"), sibling);
+  EXPECT_TRUE(registry().KeyExists(kRoot));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsRootWipe, ::testing::ValuesIn(AllStores()), StoreName);

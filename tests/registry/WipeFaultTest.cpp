@@ -67,16 +67,9 @@ TEST(WipeFaults, EveryFailingCallOfAWipeIsReportedAsItsOwnErrorAndNothingElseIsT
     const auto outside = Outside(store);
     const auto before = store.Snapshot("Software\\Tree");
     store.ClearCalls();
-    store.SetFaultPlan([point](std::size_t ordinal, const MemoryKeyStore::Call&) {
-      return ordinal == point ? std::optional<Status>(kInjected) : std::nullopt;
-    });
+    store.SetFaultPlan(FailCallNumber(point, kInjected));
 
-    std::optional<RaisedError> error;
-    try {
-      Wipe(store);
-    } catch (const RaisedError& e) {
-      error = e;
-    }
+    const std::optional<RaisedError> error = Caught([&] { Wipe(store); });
 
     const MemoryKeyStore::Call& failed = store.Calls().at(point);
     ASSERT_EQ(failed.status, kInjected);
@@ -126,10 +119,7 @@ TEST(WipeFaults, AnErrorThreeLevelsDownReachesTheTopUnchangedAfterEveryLevelClos
   store.AddValue("Software\\Top\\L1\\L2\\L3\\Leaf", "V", kRegSz, "x");
   store.ClearCalls();
   // The deletion of L3 through L2, three levels below the key of the top call.
-  store.SetFaultPlan([](std::size_t, const MemoryKeyStore::Call& call) {
-    return call.op == "RegDeleteKeyA" && call.name == "L3" ? std::optional<Status>(kInjected)
-                                                           : std::nullopt;
-  });
+  store.SetFaultPlan(FailCalls("RegDeleteKeyA", kInjected, "L3"));
   EXPECT_EQ(Raised([&] { DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Top"); }),
             Fresh(kInjected, L"RegDeleteKey failure"));
 

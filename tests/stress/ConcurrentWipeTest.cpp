@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,8 +22,8 @@
 #include "StressSupport.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
-#include "registry/WindowsKeyStore.h"
-#include "support/RegistryFixture.h"
+#include "support/Raised.h"
+#include "support/TestRegistry.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {
@@ -109,8 +110,8 @@ int RunChurn(int argc, char** argv) {
 namespace {
 
 // Everything under HKCU\Software except the tree itself.
-std::map<std::string, std::string> Surroundings(reg::KeyStore& store) {
-  std::map<std::string, std::string> all = Snapshot(store, "Software");
+TreeSnapshot Surroundings(TestRegistry& registry) {
+  TreeSnapshot all = registry.Snapshot("Software");
   const std::string root = kTandrel;
   std::erase_if(all, [&](const auto& entry) {
     const std::string& path = entry.first;
@@ -121,13 +122,13 @@ std::map<std::string, std::string> Surroundings(reg::KeyStore& store) {
 }
 
 TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
-  reg::WindowsKeyStore store;
-  RemoveTree(store, kTandrel);
+  const std::unique_ptr<TestRegistry> registry = MakeRegistry(StoreKind::Windows);
+  registry->RemoveTree(kTandrel);
   // Neighbours that a wrong path or a followed link would hit.
-  AddString(store, "Software\\TandrelX\\Sub", "Value", "kept");
-  AddString(store, "Software\\Tandre", "Value", "kept");
-  AddString(store, "Software\\Decoy\\Target", "Value", "kept");
-  const auto before = Surroundings(store);
+  registry->AddString("Software\\TandrelX\\Sub", "Value", "kept");
+  registry->AddString("Software\\Tandre", "Value", "kept");
+  registry->AddString("Software\\Decoy\\Target", "Value", "kept");
+  const auto before = Surroundings(*registry);
   char exe[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(nullptr, exe, MAX_PATH), 0U);
 
@@ -140,9 +141,9 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
   // starts at once almost always gets in its way.
   for (; round < 400 && (round < 120 || wiped == 0 || failed == 0); ++round) {
     for (const std::string& path : TreePaths()) {
-      AddString(store, path, "Value", "setting");
+      registry->AddString(path, "Value", "setting");
     }
-    AddLink(store, Join({kTandrel, "\\k0\\Link"}), "Software\\Decoy");
+    registry->AddLink(Join({kTandrel, "\\k0\\Link"}), "Software\\Decoy");
 
     const std::string eventName = Join({"TdxChurnReady", std::to_string(round)});
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
@@ -159,12 +160,9 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
     CloseHandle(ready);
 
-    std::optional<RaisedError> error;
-    try {
-      reg::DeleteKeyTree(store, reg::kHkeyCurrentUser, L"Software", L"Tandrel");
-    } catch (const RaisedError& raised) {
-      error = raised;
-    }
+    const std::optional<RaisedError> error = Caught([&] {
+      reg::DeleteKeyTree(registry->Store(), reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+    });
     const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
     if (waited != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 1);
@@ -190,10 +188,10 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
       ++outcomes[Join({std::to_string(error->Number), " ", ToAnsi(error->Description)})];
     } else {
       ++wiped;
-      EXPECT_FALSE(KeyExists(store, kTandrel)) << "round " << round;
+      EXPECT_FALSE(registry->KeyExists(kTandrel)) << "round " << round;
     }
-    EXPECT_EQ(Surroundings(store), before) << "round " << round;
-    RemoveTree(store, kTandrel);
+    EXPECT_EQ(Surroundings(*registry), before) << "round " << round;
+    registry->RemoveTree(kTandrel);
   }
   std::printf("%d rounds: %d wiped the tree, %d reported an error\n", round, wiped, failed);
   for (const auto& [what, count] : outcomes) {

@@ -1,8 +1,8 @@
 #pragma once
-// Helpers of the stress tests: a count of the process's handles that also works under Wine, and
-// the ANSI path limit. Trees on the real registry are built by support/RegistryTrees.h.
+// Helpers of the stress tests: the settings root and the ANSI path limit. Trees, handle counts
+// and set-up on either store come from support/TestRegistry.h.
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace tdx::test {
@@ -12,10 +12,6 @@ namespace tdx::test {
 inline constexpr const char* kTandrel = "Software\\Tandrel";
 
 #ifdef _WIN32
-// Open handles of this process. GetProcessHandleCount answers 0 under Wine, so the system's
-// handle table is counted instead when it does.
-long ProcessHandleCount();
-
 // The longest key path, in bytes, that the ANSI entry points accept under HKEY_CURRENT_USER.
 std::size_t AnsiPathLimit();
 #endif

@@ -7,13 +7,6 @@
 namespace tdx::e2e {
 namespace {
 
-void ClearTestKeys() {
-  DeleteTree(kSettingsRoot);
-  for (const std::string& sibling : Siblings()) {
-    DeleteTree(sibling);
-  }
-}
-
 Wiper WaitForWiper(const AppProcess& app) {
   Wiper wiper;
   const bool shown = WaitFor([&] {
@@ -52,30 +45,37 @@ const std::vector<std::string>& Siblings() {
   return siblings;
 }
 
-void SeedSiblings() {
-  AddString("Software\\TandrelX", "Keep", "x");
-  AddString("Software\\Tandrel Tools\\Sub", "Keep", "tools");
-  AddString("Software\\Tandre", "", "default value");
+void WiperE2eFixture::ClearTestKeys() {
+  registry_->RemoveTree(kSettingsRoot);
+  for (const std::string& sibling : Siblings()) {
+    registry_->RemoveTree(sibling);
+  }
 }
 
-Snapshot SiblingsSnapshot() {
-  Snapshot all;
+void WiperE2eFixture::SeedSiblings() {
+  registry_->AddString("Software\\TandrelX", "Keep", "x");
+  registry_->AddString("Software\\Tandrel Tools\\Sub", "Keep", "tools");
+  registry_->AddString("Software\\Tandre", "", "default value");
+}
+
+TreeSnapshot WiperE2eFixture::SiblingsSnapshot() {
+  TreeSnapshot all;
   for (const std::string& sibling : Siblings()) {
-    const Snapshot one = Dump(sibling);
+    const TreeSnapshot one = registry_->Snapshot(sibling);
     all.insert(one.begin(), one.end());
   }
   return all;
 }
 
-void SeedSettingsTree() {
+void WiperE2eFixture::SeedSettingsTree() {
   const std::string root = kSettingsRoot;
-  AddString(root, "Installed", "1");
-  AddString(root + "\\Shared", "DataPath", "C:\\Tandrel\\Data");
-  AddString(root + "\\Shared\\Paths", "Temp", "C:\\Temp");
-  AddString(root + "\\Shared\\Paths\\Deep\\Deeper\\Deepest", "Level", "5");
-  AddString(root + "\\Designer\\Recent", "File1", "a.tdx");
-  AddString(root + "\\Designer\\Recent", "File2", "b.tdx");
-  AddKey(root + "\\Empty");
+  registry_->AddString(root, "Installed", "1");
+  registry_->AddString(root + "\\Shared", "DataPath", "C:\\Tandrel\\Data");
+  registry_->AddString(root + "\\Shared\\Paths", "Temp", "C:\\Temp");
+  registry_->AddString(root + "\\Shared\\Paths\\Deep\\Deeper\\Deepest", "Level", "5");
+  registry_->AddString(root + "\\Designer\\Recent", "File1", "a.tdx");
+  registry_->AddString(root + "\\Designer\\Recent", "File2", "b.tdx");
+  registry_->AddKey(root + "\\Empty");
 }
 
 void WiperE2eFixture::SetUpTestSuite() {
@@ -88,13 +88,9 @@ void WiperE2eFixture::SetUpTestSuite() {
       setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) == FALSE) {
     ::SetProcessDPIAware();
   }
-  HKEY key = nullptr;
-  if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE,
-                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    const Key owned(key);
-    ::RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-  }
+  const auto registry = test::MakeRegistry(test::StoreKind::Windows);
+  registry->AddString("Software\\Wine\\X11 Driver", "Decorated", "N");
+  registry->AddString("Software\\Wine\\X11 Driver", "Managed", "N");
 }
 
 void WiperE2eFixture::SetUp() { ClearTestKeys(); }

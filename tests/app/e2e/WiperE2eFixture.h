@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AppProcess.h"
-#include "DirectRegistry.h"
 #include "MessageBoxes.h"
+#include "support/TestRegistry.h"
 
 namespace tdx::e2e {
 
@@ -25,12 +26,10 @@ inline constexpr const char* kWarning =
     "Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure you want "
     "to proceed?";
 
+using test::TreeSnapshot;
+
 // Keys whose names begin like the settings root's, which the wipe must never touch.
 const std::vector<std::string>& Siblings();
-void SeedSiblings();
-Snapshot SiblingsSnapshot();
-// A nested tree of keys and values under the settings root, an empty key among them.
-void SeedSettingsTree();
 
 // The wiper window and its controls, found by their texts and classes.
 struct Wiper {
@@ -66,7 +65,17 @@ class WiperE2eFixture : public ::testing::Test {
   // Chooses Close from the window's system menu, as the title bar does.
   void CloseFromSystemMenu() const;
 
+  // The registry of the test's prefix, the one the program works on, for seeding and checks.
+  test::TestRegistry& Registry() { return *registry_; }
+  void SeedSiblings();
+  TreeSnapshot SiblingsSnapshot();
+  // A nested tree of keys and values under the settings root, an empty key among them.
+  void SeedSettingsTree();
+
  private:
+  void ClearTestKeys();
+
+  std::unique_ptr<test::TestRegistry> registry_ = test::MakeRegistry(test::StoreKind::Windows);
   std::optional<AppProcess> app_;
   Wiper wiper_;
 };
