@@ -17,6 +17,7 @@
 #include "Win32Handles.h"
 #include "error/RaisedError.h"
 #include "frmRegistryWipe.h"
+#include "support/Raised.h"
 
 namespace tdx::app {
 namespace {
@@ -162,11 +163,7 @@ TEST(WiperWindow, AControlThatCannotBeMadeDestroysTheWindowAndRaises) {
     {
       const RefuseControl refuse(nth);
       ASSERT_TRUE(refuse.Hooked());
-      try {
-        const frmRegistryWipe form(Instance());
-      } catch (const RaisedError& error) {
-        caught = error;
-      }
+      caught = test::Caught([] { const frmRegistryWipe form(Instance()); });
       ASSERT_NE(RefuseControl::Window(), nullptr);
       EXPECT_FALSE(::IsWindow(RefuseControl::Window()));
     }
