@@ -19,7 +19,7 @@ namespace {
 
 using namespace tdx::reg;
 
-const std::string kRoot = "Software\\Tandrel";
+const std::string kRoot = kSettingsRoot;
 
 // The value with its terminator, as both stores list it.
 std::string StoredString(const std::string& text) { return "1:" + text + std::string(1, '\0'); }

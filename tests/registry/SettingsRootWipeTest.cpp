@@ -14,23 +14,23 @@ namespace {
 
 using namespace tdx::reg;
 
-const std::string kRoot = "Software\\Tandrel";
+const std::string kRoot = kSettingsRoot;
 
 class SettingsRootWipe : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
-                            "Software\\Tandre"}) {
-      registry().RemoveTree(key);
-    }
+    Clear();
   }
   void TearDown() override {
-    for (const char* key : {"Software\\Tandrel", "Software\\TandrelX", "Software\\Tandrel Tools",
-                            "Software\\Tandre"}) {
-      registry().RemoveTree(key);
-    }
+    Clear();
     RegistryTest::TearDown();
+  }
+  void Clear() {
+    registry().RemoveTree(kRoot);
+    for (const std::string& lookalike : SettingsRootLookalikes()) {
+      registry().RemoveTree(lookalike);
+    }
   }
 
   void Wipe() { DeleteKeyTree(store(), kHkeyCurrentUser, L"Software", L"Tandrel"); }

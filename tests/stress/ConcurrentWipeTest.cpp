@@ -43,7 +43,7 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 // Keys of the tree that both processes know: the root, four children, sixteen grandchildren
 // and sixty-four leaves below those, named k0 to k3 at every level.
 std::vector<std::string> TreePaths() {
-  std::vector<std::string> paths{kTandrel};
+  std::vector<std::string> paths{kSettingsRoot};
   for (std::size_t i = 0; paths.size() < 85; ++i) {
     for (char c = '0'; c < '4'; ++c) {
       const char name[] = {c, '\0'};
@@ -112,7 +112,7 @@ namespace {
 // Everything under HKCU\Software except the tree itself.
 TreeSnapshot Surroundings(TestRegistry& registry) {
   TreeSnapshot all = registry.Snapshot("Software");
-  const std::string root = kTandrel;
+  const std::string root = kSettingsRoot;
   std::erase_if(all, [&](const auto& entry) {
     const std::string& path = entry.first;
     return path.compare(0, root.size(), root) == 0 &&
@@ -123,7 +123,7 @@ TreeSnapshot Surroundings(TestRegistry& registry) {
 
 TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
   const std::unique_ptr<TestRegistry> registry = MakeRegistry(StoreKind::Windows);
-  registry->RemoveTree(kTandrel);
+  registry->RemoveTree(kSettingsRoot);
   // Neighbours that a wrong path or a followed link would hit.
   registry->AddString("Software\\TandrelX\\Sub", "Value", "kept");
   registry->AddString("Software\\Tandre", "Value", "kept");
@@ -143,7 +143,7 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
     for (const std::string& path : TreePaths()) {
       registry->AddString(path, "Value", "setting");
     }
-    registry->AddLink(Join({kTandrel, "\\k0\\Link"}), "Software\\Decoy");
+    registry->AddLink(Join({kSettingsRoot, "\\k0\\Link"}), "Software\\Decoy");
 
     const std::string eventName = Join({"TdxChurnReady", std::to_string(round)});
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
@@ -188,10 +188,10 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
       ++outcomes[Join({std::to_string(error->Number), " ", ToAnsi(error->Description)})];
     } else {
       ++wiped;
-      EXPECT_FALSE(registry->KeyExists(kTandrel)) << "round " << round;
+      EXPECT_FALSE(registry->KeyExists(kSettingsRoot)) << "round " << round;
     }
     EXPECT_EQ(Surroundings(*registry), before) << "round " << round;
-    registry->RemoveTree(kTandrel);
+    registry->RemoveTree(kSettingsRoot);
   }
   std::printf("%d rounds: %d wiped the tree, %d reported an error\n", round, wiped, failed);
   for (const auto& [what, count] : outcomes) {

@@ -40,7 +40,7 @@ TEST(WipeStress, ChainOfDepth500InTheMemoryStore) {
   const std::unique_ptr<TestRegistry> registry = MakeRegistry(StoreKind::Memory);
   MemoryKeyStore& store = *registry->Memory();
   store.SetRecording(false);
-  registry->BuildChain(kTandrel, kDepth);
+  registry->BuildChain(kSettingsRoot, kDepth);
   registry->AddKey("Software\\Kept");
   // The store is asked before every call; it sees every handle held at that moment.
   std::size_t peak = 0;
@@ -50,7 +50,7 @@ TEST(WipeStress, ChainOfDepth500InTheMemoryStore) {
   });
 
   EXPECT_FALSE(WipeTandrel(store));
-  EXPECT_FALSE(store.Exists(kTandrel));
+  EXPECT_FALSE(store.Exists(kSettingsRoot));
   EXPECT_TRUE(store.Exists("Software\\Kept"));
   EXPECT_EQ(store.OpenHandles(), 0U);
   // One handle for each key from the root down to the deepest, and the deepest one's parent
@@ -70,7 +70,7 @@ class WipeStressOnStores : public RegistryTest {
     RegistryTest::TearDown();
   }
   void Clean() {
-    registry().RemoveTree(kTandrel);
+    registry().RemoveTree(kSettingsRoot);
     registry().RemoveTree("S");
   }
 };
@@ -93,8 +93,8 @@ TEST_P(WipeStressOnStores, SubkeyNamesOf254BytesAreWiped) {
 
 TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) {
   constexpr int kSubkeys = 32768;
-  const std::string big = std::string(kTandrel) + "\\Big";
-  registry().AddKey(std::string(kTandrel) + "\\A");  // listed before Big, so deleted before it
+  const std::string big = std::string(kSettingsRoot) + "\\Big";
+  registry().AddKey(std::string(kSettingsRoot) + "\\A");  // listed before Big, so deleted before it
   registry().BuildBushyTree(big, kSubkeys + 1, kSubkeys);
   if (memory() != nullptr) {
     memory()->ClearCalls();
@@ -107,7 +107,7 @@ TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) 
   EXPECT_EQ(error->Description, L"Overflow");
   EXPECT_EQ(error->Source, L"TDXRegistryWipe");
   EXPECT_EQ(registry().OpenHandles(), handles);
-  EXPECT_FALSE(registry().KeyExists(std::string(kTandrel) + "\\A"));
+  EXPECT_FALSE(registry().KeyExists(std::string(kSettingsRoot) + "\\A"));
 
   // Every subkey of Big is still there, and none was so much as opened.
   KeyHandle key = 0;
@@ -130,12 +130,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, WipeStressOnStores, ::testing::ValuesIn(AllStor
 // The real registry alone: its ANSI path limit and its speed.
 class WipeStressOnRegistry : public ::testing::Test {
  protected:
-  void SetUp() override { registry_->RemoveTree(kTandrel); }
-  void TearDown() override { registry_->RemoveTree(kTandrel); }
+  void SetUp() override { registry_->RemoveTree(kSettingsRoot); }
+  void TearDown() override { registry_->RemoveTree(kSettingsRoot); }
 
   static int Depth() {  // levels below the root, following the first subkey
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTandrel, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &key) != ERROR_SUCCESS) {
       return -1;
     }
     int depth = 0;
@@ -163,10 +163,10 @@ TEST_F(WipeStressOnRegistry, DeepestChainThatTheAnsiPathLimitAllowsIsWiped) {
   const std::size_t limit = AnsiPathLimit();
   ASSERT_GT(limit, 0U);
   // Three-letter names: each level adds four bytes to the path.
-  const int levels = static_cast<int>((limit - std::string(kTandrel).size()) / 4);
-  const std::string deepest = registry_->BuildChain(kTandrel, levels);
+  const int levels = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4);
+  const std::string deepest = registry_->BuildChain(kSettingsRoot, levels);
   std::printf("ANSI key path limit %zu bytes: a chain of %d levels below %s\n", limit, levels,
-              kTandrel);
+              kSettingsRoot);
   ASSERT_LE(deepest.size(), limit);
   ASSERT_GT(deepest.size() + 4, limit);
   const long handles = registry_->OpenHandles();
@@ -178,8 +178,8 @@ TEST_F(WipeStressOnRegistry, DeepestChainThatTheAnsiPathLimitAllowsIsWiped) {
 
 TEST_F(WipeStressOnRegistry, OneLevelBeyondThePathLimitStaysAndIsReported) {
   const std::size_t limit = AnsiPathLimit();
-  const int levels = static_cast<int>((limit - std::string(kTandrel).size()) / 4) + 1;
-  registry_->BuildChain(kTandrel, levels);
+  const int levels = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4) + 1;
+  registry_->BuildChain(kSettingsRoot, levels);
   const long handles = registry_->OpenHandles();
 
   // The deepest key cannot be opened by its full path, so it counts as nothing to delete; its
@@ -196,7 +196,7 @@ TEST_F(WipeStressOnRegistry, OneLevelBeyondThePathLimitStaysAndIsReported) {
 TEST_F(WipeStressOnRegistry, LongestNameDirectlyBelowTheRootExceedsThePathLimit) {
   // 254 bytes can be listed, but with "Software\Tandrel\" in front the full path is 271 bytes.
   const std::size_t limit = AnsiPathLimit();
-  const std::string path = std::string(kTandrel) + "\\" + std::string(254, 'n');
+  const std::string path = std::string(kSettingsRoot) + "\\" + std::string(254, 'n');
   registry_->AddKey(path);
   const auto error = WipeTandrel(store_);
   if (path.size() <= limit) {
@@ -213,7 +213,7 @@ TEST_F(WipeStressOnRegistry, LongestNameDirectlyBelowTheRootExceedsThePathLimit)
 TEST_F(WipeStressOnRegistry, HundredThousandKeysAreWiped) {
   constexpr long kKeys = 100000;
   auto start = std::chrono::steady_clock::now();
-  registry_->BuildBushyTree(kTandrel, kKeys);
+  registry_->BuildBushyTree(kSettingsRoot, kKeys);
   const double built =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long handles = registry_->OpenHandles();

@@ -112,6 +112,12 @@ void RemoveTreeAt(reg::KeyStore& store, KeyHandle parent, const std::string& nam
 
 }  // namespace
 
+const std::vector<std::string>& SettingsRootLookalikes() {
+  static const std::vector<std::string> lookalikes = {
+      "Software\\TandrelX", "Software\\Tandrel Tools", "Software\\Tandre"};
+  return lookalikes;
+}
+
 void TestRegistry::AddKey(const std::string& path) { Create(Store(), path); }
 
 void TestRegistry::AddValue(const std::string& path, const std::string& name, std::uint32_t type,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/KeyStore.h"
@@ -21,6 +22,11 @@
 namespace tdx::test {
 
 enum class StoreKind { Memory, Windows };
+
+// The product's settings root, which the wipe removes with everything beneath it.
+inline constexpr const char* kSettingsRoot = "Software\\Tandrel";
+// Keys beside it whose names begin like its own, which the wipe must never touch.
+const std::vector<std::string>& SettingsRootLookalikes();
 
 // Every key and value at or below a path, by full path: a key as "key", a symbolic link as
 // "link" (listed, not followed), a subkey that cannot be opened as "unreadable", and a value as

@@ -39,15 +39,9 @@ Wiper WaitForWiper(const AppProcess& app) {
 
 }  // namespace
 
-const std::vector<std::string>& Siblings() {
-  static const std::vector<std::string> siblings = {"Software\\TandrelX", "Software\\Tandrel Tools",
-                                                    "Software\\Tandre"};
-  return siblings;
-}
-
 void WiperE2eFixture::ClearTestKeys() {
   registry_->RemoveTree(kSettingsRoot);
-  for (const std::string& sibling : Siblings()) {
+  for (const std::string& sibling : test::SettingsRootLookalikes()) {
     registry_->RemoveTree(sibling);
   }
 }
@@ -60,7 +54,7 @@ void WiperE2eFixture::SeedSiblings() {
 
 TreeSnapshot WiperE2eFixture::SiblingsSnapshot() {
   TreeSnapshot all;
-  for (const std::string& sibling : Siblings()) {
+  for (const std::string& sibling : test::SettingsRootLookalikes()) {
     const TreeSnapshot one = registry_->Snapshot(sibling);
     all.insert(one.begin(), one.end());
   }

@@ -18,7 +18,7 @@
 
 namespace tdx::e2e {
 
-inline constexpr const char* kSettingsRoot = "Software\\Tandrel";
+using test::kSettingsRoot;
 
 inline constexpr const char* kWiped = "The Tandrel portion of the registry has been wiped.";
 inline constexpr const char* kNotWiped = "The Tandrel portion of the registry has NOT been wiped.";
@@ -27,9 +27,6 @@ inline constexpr const char* kWarning =
     "to proceed?";
 
 using test::TreeSnapshot;
-
-// Keys whose names begin like the settings root's, which the wipe must never touch.
-const std::vector<std::string>& Siblings();
 
 // The wiper window and its controls, found by their texts and classes.
 struct Wiper {
