@@ -1,27 +1,36 @@
-// Times the wipe against the platform's own tree deletions on the real registry:
-//   wipe           tdx::reg::DeleteKeyTree over WindowsKeyStore
+// Times the library's wipe on the real registry against the call sequence it is built to make
+// and against the platform's own tree deletions:
+//   library        tdx::reg::DeleteKeyTree over WindowsKeyStore
+//   sequence       the wipe's call sequence written straight against the ANSI calls, nothing
+//                  else: per key one open by full path, one subkey count, one enumeration at
+//                  index 0 per subkey, a fresh open of the parent, the deletion, two closes
 //   RegDeleteTree  RegDeleteTreeA on the root's handle, then RegDeleteKeyA of the root
 //   SHDeleteKey    SHDeleteKeyA (shlwapi)
-// Each contender gets the same tree built afresh (one string value in each key) under
-// HKCU\Software\Tandrel; the contenders take turns in a rotating order, and the table shows the
-// median of each with the spread (fastest and slowest repetition) beneath. A second pass counts
-// and times the wipe's registry calls to show where its time goes. Run it through
-// bench/run-wine.sh, which gives it a throwaway Wine prefix.
-//   wipe_bench.exe [--quick]     --quick: three repetitions a size, for a smoke run
-//   wipe_bench.exe --mark TEXT   opens a key named TEXT (for bench/run-wine.sh --calls)
-//   wipe_bench.exe --one CONTENDER KEYS   builds one bushy tree and deletes it once
+// A round gives each contender the same tree, built afresh (one string value in each key) under
+// HKCU\Software\Tandrel, in an order that rotates from round to round. Every ratio is taken
+// within a round, pair by pair, and shown as the median over the rounds with the smallest and
+// largest (min-max), so that a busy spell of the machine falls on both sides of a ratio alike.
+// library / sequence is the library's own cost; sequence / best (the faster platform deletion
+// of the round) is what the call sequence costs against the platform. A second pass counts and
+// times the library's registry calls to show where its time goes. Run it through
+// bench/run-wine.sh, which gives it a throwaway Wine prefix and pins it and the wineserver to
+// one CPU.
+//   wipe_bench.exe [--quick]     --quick: four rounds a size (eight for the chain), a smoke run
+//   wipe_bench.exe --one CONTENDER KEYS   builds one bushy tree and deletes it once, between two
+//                                         marks (for bench/run-wine.sh --calls)
 
 #include <shlwapi.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StackHighWater.h"
@@ -101,16 +110,75 @@ ChainLimit ProbeChainLimit() {
   return limit;
 }
 
-// The three ways to delete the tree at HKCU\Software\Tandrel.
-void DeleteByWipe() {
+// The ways to delete the tree at HKCU\Software\Tandrel.
+void DeleteByLibrary() {
   static tdx::reg::WindowsKeyStore store;
   try {
     tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
   } catch (const tdx::RaisedError& error) {
-    std::fprintf(stderr, "the wipe failed: %ld %ls\n", static_cast<long>(error.Number),
+    std::fprintf(stderr, "the library's wipe failed: %ld %ls\n", static_cast<long>(error.Number),
                  error.Description.c_str());
     std::exit(2);
   }
+}
+
+// The wipe's call sequence and nothing else, the floor of what the library can cost: its
+// DeleteKey (open the parent afresh, delete the key, close the parent) and DeleteKeyTree (open
+// the key by its full path, count its subkeys once, take the subkey at index 0 once per subkey,
+// delete the key through its parent, close it). A status other than 0 is returned as it came.
+LONG SequenceDeleteKey(HKEY root, const std::string& parentPath, const std::string& keyName) {
+  HKEY parent = nullptr;
+  LONG status = RegOpenKeyExA(root, parentPath.c_str(), 0, KEY_ALL_ACCESS, &parent);
+  if (status != ERROR_SUCCESS) {
+    return status;
+  }
+  status = RegDeleteKeyA(parent, keyName.c_str());
+  RegCloseKey(parent);
+  return status;
+}
+
+LONG SequenceDeleteKeyTree(HKEY root, const std::string& parentPath, const std::string& keyName) {
+  const std::string path = parentPath + "\\" + keyName;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    return ERROR_SUCCESS;  // a key that cannot be opened is nothing to delete
+  }
+  char keyClass[] = "0";
+  DWORD classLength = 0;
+  DWORD subKeys = 0;
+  DWORD maxSubKeyLength = 0;
+  DWORD maxClassLength = 0;
+  DWORD values = 0;
+  DWORD maxValueNameLength = 0;
+  DWORD maxValueLength = 0;
+  DWORD securityDescriptor = 0;
+  FILETIME lastWrite{};
+  LONG status = RegQueryInfoKeyA(key, keyClass, &classLength, nullptr, &subKeys, &maxSubKeyLength,
+                                 &maxClassLength, &values, &maxValueNameLength, &maxValueLength,
+                                 &securityDescriptor, &lastWrite);
+  if (status == ERROR_SUCCESS && subKeys > 32767) {
+    status = ERROR_ARITHMETIC_OVERFLOW;
+  }
+  for (DWORD pass = 0; status == ERROR_SUCCESS && pass < subKeys; ++pass) {
+    std::array<char, 255> name{};
+    name.fill(' ');
+    DWORD length = name.size();
+    DWORD enumClassLength = 0;
+    status =
+        RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, &enumClassLength, &lastWrite);
+    if (status == ERROR_SUCCESS) {
+      status = SequenceDeleteKeyTree(root, path, std::string(name.data(), length));
+    }
+  }
+  if (status == ERROR_SUCCESS) {
+    status = SequenceDeleteKey(root, parentPath, keyName);
+  }
+  RegCloseKey(key);
+  return status;
+}
+
+void DeleteBySequence() {
+  Check(SequenceDeleteKeyTree(HKEY_CURRENT_USER, "Software", "Tandrel"), "the sequence");
 }
 
 void DeleteByRegDeleteTree() {
@@ -129,57 +197,146 @@ struct Contender {
   const char* name;
   void (*run)();
 };
-constexpr std::array<Contender, 3> kContenders = {{{"wipe", DeleteByWipe},
-                                                   {"RegDeleteTree", DeleteByRegDeleteTree},
-                                                   {"SHDeleteKey", DeleteBySHDeleteKey}}};
+enum : std::size_t { kLibrary, kSequence, kRegDeleteTree, kSHDeleteKey, kContenderCount };
+constexpr std::array<Contender, kContenderCount> kContenders = {
+    {{"library", DeleteByLibrary},
+     {"sequence", DeleteBySequence},
+     {"RegDeleteTree", DeleteByRegDeleteTree},
+     {"SHDeleteKey", DeleteBySHDeleteKey}}};
 
-// The median of a contender's repetitions and their spread.
-struct Times {
+// The CPUs the client was found on between the deletions: one, when the run is pinned.
+std::uint64_t g_cpusSeen = 0;
+
+void NoteCpu() {
+  const DWORD cpu = GetCurrentProcessorNumber();
+  if (cpu < 64) {
+    g_cpusSeen |= std::uint64_t{1} << cpu;
+  }
+}
+
+std::string CpuList(std::uint64_t cpus) {
+  std::string list;
+  for (unsigned cpu = 0; cpu < 64; ++cpu) {
+    if ((cpus >> cpu & 1) != 0) {
+      list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    }
+  }
+  return list;
+}
+
+// A median with the smallest and largest value it was taken from.
+struct Spread {
   double median = 0;
   double min = 0;
   double max = 0;
 };
 
-Times Summarise(std::vector<double> v) {
+Spread Summarise(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return {n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
-struct Row {
+using Round = std::array<double, kContenderCount>;  // seconds of each contender
+
+struct Case {
   int keys;
-  const char* shape;
-  int reps;
-  std::array<Times, 3> times;
+  bool chain;
+  int rounds;
 };
 
-Row Measure(int keys, bool chain, int reps) {
-  std::array<std::vector<double>, 3> times;
-  for (int rep = 0; rep < reps; ++rep) {
-    for (std::size_t turn = 0; turn < kContenders.size(); ++turn) {
-      const std::size_t c = (turn + static_cast<std::size_t>(rep)) % kContenders.size();
-      if (chain) {
-        BuildChain(keys - 1);
+// Rounds of every contender on the same tree, built afresh before each, in a rotating order.
+std::vector<Round> Measure(const Case& c) {
+  std::vector<Round> rounds(static_cast<std::size_t>(c.rounds));
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    for (std::size_t turn = 0; turn < kContenderCount; ++turn) {
+      const std::size_t who = (turn + r) % kContenderCount;
+      if (c.chain) {
+        BuildChain(c.keys - 1);
       } else {
-        BuildBushyTree(kRootPath, keys);
+        BuildBushyTree(kRootPath, c.keys);
       }
       const double start = Seconds();
-      kContenders[c].run();
-      times[c].push_back(Seconds() - start);
+      kContenders[who].run();
+      rounds[r][who] = Seconds() - start;
+      NoteCpu();
       if (RootExists()) {
-        std::fprintf(stderr, "%s left the tree behind\n", kContenders[c].name);
+        std::fprintf(stderr, "%s left the tree behind\n", kContenders[who].name);
         std::exit(2);
       }
     }
   }
-  Row row{keys, chain ? "chain" : "bushy", reps, {}};
-  for (std::size_t c = 0; c < kContenders.size(); ++c) {
-    row.times[c] = Summarise(times[c]);
-  }
-  return row;
+  return rounds;
 }
 
-// The wipe's own registry calls, counted and timed one by one.
+// The faster platform deletion of a round.
+double Best(const Round& round) { return std::min(round[kRegDeleteTree], round[kSHDeleteKey]); }
+
+// A figure of each round, summarised over the rounds.
+template <typename F>
+Spread Over(const std::vector<Round>& rounds, F figure) {
+  std::vector<double> v;
+  v.reserve(rounds.size());
+  for (const Round& round : rounds) {
+    v.push_back(figure(round));
+  }
+  return Summarise(std::move(v));
+}
+
+std::string Show(const Spread& s, const char* format) {
+  char text[64];
+  std::snprintf(text, sizeof(text), format, s.median, s.min, s.max);
+  return text;
+}
+
+void Report(const std::vector<Case>& cases, const std::vector<std::vector<Round>>& results) {
+  constexpr const char* kRatio = "%.2fx (%.2f-%.2f)";
+  std::printf(
+      "\nRatios taken within each round, median (min-max) over the rounds; best = the faster of "
+      "RegDeleteTree and SHDeleteKey in that round\n");
+  std::printf("%7s  %-6s %6s  %-20s %-20s %-20s %-20s %-20s\n", "keys", "shape", "rounds",
+              "library/sequence", "sequence/best", "library/best", "seq/RegDeleteTree",
+              "seq/SHDeleteKey");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<Round>& rounds = results[i];
+    std::printf(
+        "%7d  %-6s %6zu  %-20s %-20s %-20s %-20s %-20s\n", cases[i].keys,
+        cases[i].chain ? "chain" : "bushy", rounds.size(),
+        Show(Over(rounds, [](const Round& r) { return r[kLibrary] / r[kSequence]; }), kRatio)
+            .c_str(),
+        Show(Over(rounds, [](const Round& r) { return r[kSequence] / Best(r); }), kRatio).c_str(),
+        Show(Over(rounds, [](const Round& r) { return r[kLibrary] / Best(r); }), kRatio).c_str(),
+        Show(Over(rounds, [](const Round& r) { return r[kSequence] / r[kRegDeleteTree]; }), kRatio)
+            .c_str(),
+        Show(Over(rounds, [](const Round& r) { return r[kSequence] / r[kSHDeleteKey]; }), kRatio)
+            .c_str());
+  }
+
+  std::printf("\nTime per key in microseconds, median (min-max) over the rounds\n");
+  std::printf("%7s  %-6s %6s ", "keys", "shape", "rounds");
+  for (const Contender& c : kContenders) {
+    std::printf(" %-20s", c.name);
+  }
+  std::printf("\n");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::printf("%7d  %-6s %6zu ", cases[i].keys, cases[i].chain ? "chain" : "bushy",
+                results[i].size());
+    for (std::size_t who = 0; who < kContenderCount; ++who) {
+      const double keys = cases[i].keys;
+      std::printf(" %-20s",
+                  Show(Over(results[i], [&](const Round& r) { return r[who] * 1e6 / keys; }),
+                       "%.1f (%.1f-%.1f)")
+                      .c_str());
+    }
+    std::printf("\n");
+  }
+  std::printf(
+      "\nThe sequence makes the calls the wipe is made of and nothing more: it is the floor of "
+      "the library's time, and library/sequence is what the library adds to it; sequence/best "
+      "is what that call sequence costs against the platform's own deletion.\n");
+}
+
+// The library's own registry calls, counted and timed one by one.
 class TimedStore final : public tdx::reg::KeyStore {
  public:
   enum Op { Open, Create, Close, Delete, QueryInfo, Enum, QueryValue, SetValue, DeleteOpen, kOps };
@@ -257,8 +414,8 @@ void Profile(int keys, bool chain) {
   const double total = Seconds() - start;
   double inCalls = 0;
   long allCalls = 0;
-  std::printf("\nWhere the wipe's time goes: %d keys, %s, %.3f s in all (%.2f us per key)\n", keys,
-              chain ? "chain" : "bushy", total, total * 1e6 / keys);
+  std::printf("\nWhere the library's time goes: %d keys, %s, %.3f s in all (%.2f us per key)\n",
+              keys, chain ? "chain" : "bushy", total, total * 1e6 / keys);
   std::printf("  %-18s %10s %10s %12s %8s\n", "call", "calls", "per key", "us per call", "share");
   for (int op = 0; op < TimedStore::kOps; ++op) {
     if (store.calls[static_cast<std::size_t>(op)] == 0) {
@@ -278,7 +435,7 @@ void Profile(int keys, bool chain) {
               100 * (total - inCalls) / total);
 }
 
-// The deepest the wipe's recursion reaches into the stack on a tree, in bytes.
+// The deepest the library's recursion reaches into the stack on a tree, in bytes.
 std::size_t WipeStack(int keys, bool chain) {
   constexpr std::size_t kWindow = 256 * 1024;  // well within the main thread's stack
   if (chain) {
@@ -287,7 +444,7 @@ std::size_t WipeStack(int keys, bool chain) {
     BuildBushyTree(kRootPath, keys);
   }
   tdx::bench::PaintStack(kWindow);
-  DeleteByWipe();
+  DeleteByLibrary();
   return tdx::bench::StackTouched(kWindow);
 }
 
@@ -301,10 +458,6 @@ void Mark(const char* text) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--mark") == 0) {
-    Mark(argv[2]);
-    return 0;
-  }
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
     BuildBushyTree(kRootPath, std::atoi(argv[3]));
     for (const Contender& c : kContenders) {
@@ -326,46 +479,19 @@ int Run(int argc, char** argv) {
       "three-letter names below %s (%d keys), deepest path %zu bytes\n",
       limit.levels, kRootPath, limit.levels + 1, limit.pathBytes);
 
-  struct Case {
-    int keys;
-    bool chain;
-    int reps;
-  };
-  // At least three repetitions everywhere, so that each contender takes each place in the order.
-  const std::vector<Case> cases = {{1000, false, quick ? 3 : 15},
-                                   {10000, false, quick ? 3 : 7},
-                                   {50000, false, quick ? 3 : 5},
-                                   {limit.levels + 1, true, quick ? 5 : 101}};
-  std::vector<Row> rows;
+  // Rounds in multiples of four, so that each contender takes each place in the order alike.
+  const std::vector<Case> cases = {{1000, false, quick ? 4 : 40},
+                                   {10000, false, quick ? 4 : 12},
+                                   {50000, false, quick ? 4 : 8},
+                                   {limit.levels + 1, true, quick ? 8 : 200}};
+  std::vector<std::vector<Round>> results;
+  NoteCpu();
   for (const Case& c : cases) {
-    rows.push_back(Measure(c.keys, c.chain, c.reps));
-    std::fprintf(stderr, "  measured %d keys, %s, %d repetitions\n", c.keys,
-                 c.chain ? "chain" : "bushy", c.reps);
+    results.push_back(Measure(c));
+    std::fprintf(stderr, "  measured %d keys, %s, %d rounds\n", c.keys, c.chain ? "chain" : "bushy",
+                 c.rounds);
   }
-
-  std::printf("\nMedians of each contender's repetitions in seconds, the spread (min-max) below\n");
-  std::printf("%7s  %-6s %4s %19s %19s %19s %10s %12s %12s\n", "keys", "shape", "reps", "wipe",
-              "RegDeleteTree", "SHDeleteKey", "wipe/best", "wipe us/key", "best us/key");
-  for (const Row& r : rows) {
-    const double best = std::min(r.times[1].median, r.times[2].median);
-    std::printf("%7d  %-6s %4d %19.5f %19.5f %19.5f %9.2fx %12.2f %12.2f\n", r.keys, r.shape,
-                r.reps, r.times[0].median, r.times[1].median, r.times[2].median,
-                r.times[0].median / best, r.times[0].median * 1e6 / r.keys, best * 1e6 / r.keys);
-    std::printf("%7s  %-6s %4s", "", "", "");
-    for (const Times& t : r.times) {
-      std::printf("   %8.5f-%8.5f", t.min, t.max);
-    }
-    std::printf("\n");
-  }
-  // Growth of the time per key from 1,000 to 50,000 keys, for the wipe and for the fastest of
-  // the platform's deletions, whose registry is the same size.
-  const auto perKey = [](const Row& r, bool wipe) {
-    return (wipe ? r.times[0].median : std::min(r.times[1].median, r.times[2].median)) / r.keys;
-  };
-  std::printf(
-      "\nper-key time, 50,000 keys against 1,000 keys: wipe %.2fx, best of the platform %.2fx\n",
-      perKey(rows[2], true) / perKey(rows[0], true),
-      perKey(rows[2], false) / perKey(rows[0], false));
+  Report(cases, results);
 
   Profile(10000, false);
   Profile(limit.levels + 1, true);
@@ -374,9 +500,12 @@ int Run(int argc, char** argv) {
   const int levels = limit.levels + 1;
   const std::size_t chainStack = WipeStack(levels, true);
   std::printf(
-      "\nThe wipe's stack: %zu bytes for a chain of %d levels (%.0f bytes a level), "
+      "\nThe library's stack: %zu bytes for a chain of %d levels (%.0f bytes a level), "
       "%zu bytes for 1,000 keys in 4 levels\n",
       chainStack, levels, static_cast<double>(chainStack) / levels, WipeStack(1000, false));
+  NoteCpu();
+  std::printf("\nThe client ran on CPU %s (as seen after every deletion)\n",
+              CpuList(g_cpusSeen).c_str());
   return 0;
 }
 
