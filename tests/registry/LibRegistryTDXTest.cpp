@@ -139,9 +139,7 @@ TEST_P(Settings, ProductSectionsBelowSharedReachTheSharedValues) {
 }
 
 TEST_P(Settings, ReadingWithoutTheSettingsRootGivesTheDefaultAndCreatesNothing) {
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
   for (const Location& at : Locations()) {
     SCOPED_TRACE(at.label);
     EXPECT_EQ(Get(store(), at, L"Missing", L"the default"), L"the default");
@@ -164,9 +162,7 @@ TEST_P(Settings, ReadingWithoutTheSettingsRootGivesTheDefaultAndCreatesNothing) 
 
 TEST_P(Settings, WritingWithoutTheSettingsRootCreatesEveryKeyInOneCall) {
   ASSERT_FALSE(registry().KeyExists(kRoot));
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
   SaveSharedSetting(store(), L"Name", L"value", L"A\\B");
   for (const char* key : {"Software\\Tandrel", "Software\\Tandrel\\Shared",
                           "Software\\Tandrel\\Shared\\A", "Software\\Tandrel\\Shared\\A\\B"}) {

@@ -95,9 +95,7 @@ TEST_P(LibRegistry, DeleteKeyPassesTheOpenFailureOfTheParentOnUnchanged) {
 TEST_P(LibRegistry, DeleteKeyTreeOfAMissingKeyChangesNothing) {
   registry().AddString(Path("Other"), "V", "1");
   const auto before = registry().Snapshot(scratch_);
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Missing");
   EXPECT_EQ(registry().Snapshot(scratch_), before);
   if (memory() != nullptr) {
@@ -113,9 +111,7 @@ TEST_P(LibRegistry, DeleteKeyTreeOfALeafDeletesItThroughItsParentWhileItsOwnHand
     SCOPED_TRACE(valueName);
     const bool mayBeLink = valueName.size() >= 17;
     registry().AddString(Path("Leaf"), valueName, "1");
-    if (memory() != nullptr) {
-      memory()->ClearCalls();
-    }
+    ForgetCalls();
     DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Leaf");
     EXPECT_FALSE(registry().KeyExists(Path("Leaf")));
     if (memory() == nullptr) {
@@ -160,9 +156,7 @@ TEST_P(LibRegistry, DeleteKeyTreeGoesDepthFirstInTheRegistrysOrder) {
   registry().AddString(Path("A"), "V", "a");
   registry().AddString(Path("A\\B"), "", "default value");
   registry().AddString(Path("Sibling"), "V", "stays");
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"A");
   EXPECT_FALSE(registry().KeyExists(Path("A")));
   EXPECT_EQ(registry().Snapshot(scratch_),
@@ -259,9 +253,7 @@ TEST_P(LibRegistry, DeleteKeyTreeOpensAKeyAgainWithTheRightsADeletionNeeds) {
     registry().DenyRights(Path("Tree"), spare);
     registry().DenyRights(Path("Tree\\A"), spare);
     registry().DenyRights(Path("Tree\\A\\B"), spare);
-    if (memory() != nullptr) {
-      memory()->ClearCalls();
-    }
+    ForgetCalls();
     DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
     EXPECT_FALSE(registry().KeyExists(Path("Tree")));
     if (memory() != nullptr) {
@@ -302,9 +294,7 @@ TEST_P(LibRegistry, ANameListedWithABackslashIsNeverUsedAsAPath) {
   registry().AddLink(Path("Tree\\L"), Path("Victim"));
   registry().AddKeyNamedOutsideTheCodePage(Path("Tree"), L"\u0141\uFF3CA", "L\\A");
   const auto victim = registry().Snapshot(Path("Victim"));
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
 
   // It is treated like a key that cannot be opened: it stays, and the tree's deletion fails.
   EXPECT_EQ(Raised([&] { DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree"); }),

@@ -96,9 +96,7 @@ TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) 
   const std::string big = std::string(kSettingsRoot) + "\\Big";
   registry().AddKey(std::string(kSettingsRoot) + "\\A");  // listed before Big, so deleted before it
   registry().BuildBushyTree(big, kSubkeys + 1, kSubkeys);
-  if (memory() != nullptr) {
-    memory()->ClearCalls();
-  }
+  ForgetCalls();
   const long handles = registry().OpenHandles();
 
   const auto error = WipeTandrel(store());

@@ -41,6 +41,12 @@ class RegistryTest : public ::testing::TestWithParam<StoreKind> {
   // The in-memory store, or null when the test runs against the real registry.
   reg::MemoryKeyStore* memory() { return registry_->Memory(); }
   bool real() const { return GetParam() == StoreKind::Windows; }
+  // Starts the in-memory store's record of calls afresh; the real registry keeps none.
+  void ForgetCalls() {
+    if (memory() != nullptr) {
+      memory()->ClearCalls();
+    }
+  }
 
   // "Software\TDXTests\<suite>.<test>": this test's own parent key, in ANSI and wide form.
   std::string scratch_;
