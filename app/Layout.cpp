@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tdx::app {
@@ -14,9 +15,18 @@ struct FaceRequest {
   BYTE outPrecision;
 };
 
+// The type designers' word: round and straight stems, ascenders and descenders.
+constexpr const char kInkSample[] = "Hamburgefonstiv HAMBURGEFONSTIV";
+// A pixel is ink where its red, green and blue sum below mid-grey's.
+constexpr unsigned kInkBelow = 3U * 128U;
+
 UniqueFont MakeFont(int dpiY, const FaceRequest& request) noexcept {
   const LOGFONTA font = ControlLogFont(dpiY, request.face, request.outPrecision);
   return UniqueFont(::CreateFontIndirectA(&font));
+}
+
+bool IsInk(std::uint32_t pixel) noexcept {
+  return (pixel & 0xFFU) + ((pixel >> 8U) & 0xFFU) + ((pixel >> 16U) & 0xFFU) < kInkBelow;
 }
 
 }  // namespace
@@ -65,6 +75,74 @@ LOGFONTA ControlLogFont(int dpiY, const char* face, BYTE outPrecision) noexcept 
   return font;
 }
 
+Ink InkOf(HFONT font) noexcept {
+  Ink ink;
+  const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+  if (!dc) {
+    return ink;
+  }
+  const SelectedObject selected(dc.get(), font);
+  const int length = static_cast<int>(sizeof kInkSample - 1);
+  SIZE extent{};
+  TEXTMETRICA metrics{};
+  if (::GetTextExtentPoint32A(dc.get(), kInkSample, length, &extent) == FALSE ||
+      ::GetTextMetricsA(dc.get(), &metrics) == FALSE) {
+    return ink;
+  }
+  // Room on the right for the overhang of a slanted or synthesised face.
+  const int width = extent.cx + metrics.tmHeight;
+  const int height = metrics.tmHeight;
+  const BITMAPINFO info = TopDownRgb32(width, height);
+  void* bits = nullptr;
+  const UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || bits == nullptr) {
+    return ink;
+  }
+  const SelectedObject canvas(dc.get(), bitmap.get());
+  ::PatBlt(dc.get(), 0, 0, width, height, WHITENESS);
+  ::SetTextColor(dc.get(), RGB(0, 0, 0));
+  ::SetBkMode(dc.get(), TRANSPARENT);
+  ::TextOutA(dc.get(), 0, 0, kInkSample, length);
+  ::GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+    long run = 0;
+    for (int x = 0; x <= width; ++x) {
+      if (x < width && IsInk(row[x])) {
+        ++run;
+        ++ink.pixels;
+      } else if (run > 0) {
+        ++ink.runs;
+        ink.singlePixelRuns += run == 1 ? 1 : 0;
+        run = 0;
+      }
+    }
+  }
+  return ink;
+}
+
+bool DrawsHeavier(const Ink& bold, const Ink& regular) noexcept {
+  if (bold.runs == 0 || regular.runs == 0) {
+    return false;
+  }
+  // bold.pixels / bold.runs >= 1.2 * regular.pixels / regular.runs, in integers.
+  return 5LL * bold.pixels * regular.runs >= 6LL * regular.pixels * bold.runs;
+}
+
+UniqueFont RegularOf(HDC dc) noexcept {
+  LOGFONTA font{};
+  char given[LF_FACESIZE] = {};
+  if (::GetObjectA(::GetCurrentObject(dc, OBJ_FONT), sizeof font, &font) != sizeof font ||
+      ::GetTextFaceA(dc, LF_FACESIZE, given) == 0) {
+    return UniqueFont();
+  }
+  // Asked for by the face that the system gave, so that the mapper cannot pick another.
+  font.lfWeight = FW_NORMAL;
+  std::memcpy(font.lfFaceName, given, sizeof given);
+  return UniqueFont(::CreateFontIndirectA(&font));
+}
+
 bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept {
   char given[LF_FACESIZE] = {};
   TEXTMETRICA metrics{};
@@ -72,9 +150,14 @@ bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept {
     return false;
   }
   // The mapper answers a missing face with another one: only the face asked for counts.
-  return ::lstrcmpiA(given, face) == 0 &&
-         metrics.tmHeight - metrics.tmInternalLeading == ControlFontPixelHeight(dpiY) &&
-         metrics.tmWeight == kControlFontWeight;
+  if ((face[0] != '\0' && ::lstrcmpiA(given, face) != 0) ||
+      metrics.tmHeight - metrics.tmInternalLeading != ControlFontPixelHeight(dpiY) ||
+      metrics.tmWeight != kControlFontWeight) {
+    return false;
+  }
+  const UniqueFont regular = RegularOf(dc);
+  const auto bold = static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT));
+  return regular && DrawsHeavier(InkOf(bold), InkOf(regular.get()));
 }
 
 UniqueFont CreateControlFont(int dpiY) noexcept {
@@ -84,6 +167,9 @@ UniqueFont CreateControlFont(int dpiY) noexcept {
       {kControlFontFace, OUT_DEFAULT_PRECIS},
       {kControlFontFace, OUT_TT_ONLY_PRECIS},
       {kControlFontStandIn, OUT_DEFAULT_PRECIS},
+      // No name: the mapper's sans-serif (Arial on Windows, Liberation Sans or DejaVu Sans
+      // under Wine).
+      {"", OUT_DEFAULT_PRECIS},
   };
   for (const FaceRequest& candidate : candidates) {
     UniqueFont font = MakeFont(dpiY, candidate);

@@ -8,13 +8,24 @@
 
 namespace tdx::app {
 
-struct FontTraits {
-  using Type = HFONT;
+template <typename Object>
+struct GdiObjectTraits {
+  using Type = Object;
   static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type font) noexcept { ::DeleteObject(font); }
+  static void Close(Type object) noexcept { ::DeleteObject(object); }
 };
 // A GDI font made with CreateFontIndirect.
-using UniqueFont = UniqueHandle<FontTraits>;
+using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
+// A bitmap made with CreateDIBSection.
+using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+
+struct MemoryDcTraits {
+  using Type = HDC;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type dc) noexcept { ::DeleteDC(dc); }
+};
+// A memory device context made with CreateCompatibleDC.
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 
 struct WindowTraits {
   using Type = HWND;
@@ -24,6 +35,18 @@ struct WindowTraits {
 // A top-level window. The window system may destroy the window first (the close box does);
 // its window procedure then calls release() so that the handle is never destroyed twice.
 using UniqueWindow = UniqueHandle<WindowTraits>;
+
+// The header of a 32-bit, top-down device-independent bitmap of that size.
+inline BITMAPINFO TopDownRgb32(int width, int height) noexcept {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 // A window's device context, or the screen's for no window, released when its scope ends.
 class WindowDc final {

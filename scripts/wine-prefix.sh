@@ -22,3 +22,10 @@ wineserver -w
 if [ -d /usr/share/wine/fonts ]; then
   ln -sf /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
 fi
+# Wine has no "Microsoft Sans Serif" nor Arial, and its Tahoma Bold draws as thin as the regular:
+# Liberation Sans (fonts-liberation2), metric-compatible with Arial and near Microsoft Sans Serif,
+# stands in under both names.
+for face in "Microsoft Sans Serif" Arial; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
+done
+wineserver -w

@@ -4,7 +4,9 @@
 #   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh --fresh)
 #   TDX_DPI            the screen DPI the test's programs read (LogPixels), 96 unless set
 #   TDX_HIDE_FONTS     globs of the Fonts folder's entries to leave out of the copy, for a
-#                      prefix without the fonts the scripts link in ("*": a user's plain one)
+#                      prefix without the fonts the scripts link in
+#   TDX_PLAIN_FONTS    1: also without the face replacements the scripts add; with
+#                      TDX_HIDE_FONTS="*" the fonts of a user's plain prefix
 set -euo pipefail
 : "${TDX_WINE_TEMPLATE:?no test-run Wine prefix is set}"
 
@@ -33,6 +35,9 @@ if [ -n "${TDX_HIDE_FONTS:-}" ]; then
   # Unquoted on purpose: each word is a glob, matched within the copy's Fonts folder.
   # shellcheck disable=SC2086
   (cd "$WINEPREFIX/drive_c/windows/Fonts" && rm -f $TDX_HIDE_FONTS)
+fi
+if [ "${TDX_PLAIN_FONTS:-0}" = 1 ]; then
+  wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f >/dev/null 2>&1
 fi
 if [ -n "${TDX_DPI:-}" ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TDX_DPI" /f >/dev/null 2>&1

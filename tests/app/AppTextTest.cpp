@@ -154,5 +154,25 @@ TEST(Layout, GrowsTheLabelAndMovesTheButtonsDownByAsMuchForALongerText) {
   }
 }
 
+// A bold counts where its mean run across a row is at least a fifth wider than its regular's.
+TEST(FontCheck, CountsABoldThatDrawsHeavierThanItsRegular) {
+  const struct {
+    Ink bold, regular;
+    bool heavier = false;
+  } cases[] = {
+      {{1000, 500, 100}, {1000, 500, 100}, false},  // the regular's pixels, as Wine's Tahoma Bold
+      {{1190, 500, 0}, {1000, 500, 0}, false},      // just short of a fifth
+      {{1200, 500, 0}, {1000, 500, 0}, true},       // a fifth wider
+      {{1800, 600, 0}, {1000, 500, 0}, true},       // wider stems in more runs
+      {{1500, 750, 0}, {1000, 500, 0}, false},      // more ink only from more, as thin, runs
+      {{1000, 0, 0}, {1000, 500, 0}, false},        // nothing drawn
+      {{1000, 500, 0}, {0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bold.pixels);
+    EXPECT_EQ(DrawsHeavier(c.bold, c.regular), c.heavier);
+  }
+}
+
 }  // namespace
 }  // namespace tdx::app

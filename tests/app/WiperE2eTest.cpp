@@ -310,8 +310,9 @@ TEST_P(WiperDpiTest, LaysOutInTwipsAndShowsTheWholeWarning) {
     std::printf("%d DPI: face \"%s\" %ld px high: %ld lines need %ldx%ld px\n", c.dpi,
                 measure.face.c_str(), measure.lineHeight, measure.lines, measure.needed.right,
                 measure.needed.bottom);
-    // Wine's bitmap "MS Sans Serif" has no 13.5 pt; its own Tahoma, scalable, stands in.
-    EXPECT_EQ(measure.face, "Tahoma") << "Wine's own fonts are missing from the prefix";
+    // Wine's bitmap "MS Sans Serif" has no 13.5 pt; the prefix's Liberation Sans stands in
+    // under the scalable face's name.
+    EXPECT_EQ(measure.face, "Microsoft Sans Serif") << "the prefix's face replacements are missing";
     EXPECT_LE(measure.needed.right, labelClient.right);
     EXPECT_LE(measure.needed.bottom, labelClient.bottom) << "the warning does not fit the label";
     EXPECT_EQ(static_cast<LONG>(lines.size()), measure.lines);

@@ -1,7 +1,8 @@
 // The real TDXRegistryWipe.exe in a prefix without "MS Sans Serif" (the test run hides it, or
-// every font the scripts link in, as in a user's plain prefix): at 96, 120 and 144 DPI the
-// label shows every line of the warning whole, the buttons keep their sizes below it, and Wipe,
-// Cancel and the keys still do what they do.
+// every font and face replacement the scripts add, as in a user's plain prefix): at 96, 120 and
+// 144 DPI the window draws in the face that the test run names (TDX_EXPECTED_FACE), the label
+// shows every line of the warning whole, the buttons keep their sizes below it, and Wipe, Cancel
+// and the keys still do what they do.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,12 +57,17 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
   ::GetClientRect(wiper.label, &labelClient);
   const TextMeasure measure = MeasureText(kWarning, c.dpi, labelClient.right);
   EXPECT_NE(measure.face, "MS Sans Serif") << "the prefix still has MS Sans Serif";
+  const char* expectedFace = std::getenv("TDX_EXPECTED_FACE");
+  ASSERT_NE(expectedFace, nullptr) << "TDX_EXPECTED_FACE is not set";
+  EXPECT_EQ(measure.face, expectedFace);
 
   // The design's layout where the label holds the text, otherwise a taller label with the
   // buttons moved down by as much: widths, margins and the gap below the label as designed.
   const Dpi dpi{c.dpi, c.dpi};
   const tdx::app::WindowLayout design = tdx::app::LayoutFor(dpi, 0);
   const int growth = std::max(0L, measure.needed.bottom - design.label.cy);
+  // Liberation Sans, metric-compatible with Arial, wraps the warning as the design does.
+  EXPECT_EQ(growth, 0) << "the design's label does not hold the warning in " << measure.face;
   RECT client{};
   ::GetClientRect(wiper.window, &client);
   const RECT label = RectInClient(wiper.label, wiper.window);

@@ -1,11 +1,13 @@
 // The wiper window made in this process from the program's own code, at the screen DPI that
-// the test run sets (TDX_DPI): the font its controls carry, the warning's fit in the label, a
-// window whose control cannot be made, and the wait cursor of the wipe.
+// the test run sets (TDX_DPI): the font its controls carry and how heavily it draws, the
+// warning's fit in the label, a window whose control cannot be made, and the wait cursor of the
+// wipe.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -50,6 +52,48 @@ FontSeen FontOf(HWND control) {
   seen.face = face;
   ::GetTextMetricsA(dc.get(), &seen.metrics);
   return seen;
+}
+
+// A font as the screen draws it: its face and metrics, and its ink beside its regular's.
+struct Drawn {
+  std::string face;
+  TEXTMETRICA metrics{};
+  Ink bold;
+  Ink regular;
+};
+
+Drawn Draw(HFONT font) {
+  Drawn drawn;
+  const ScreenDc screen;
+  const SelectedObject selected(screen.get(), font);
+  char face[LF_FACESIZE] = {};
+  ::GetTextFaceA(screen.get(), LF_FACESIZE, face);
+  drawn.face = face;
+  ::GetTextMetricsA(screen.get(), &drawn.metrics);
+  const UniqueFont regular = RegularOf(screen.get());
+  drawn.bold = InkOf(font);
+  drawn.regular = InkOf(regular.get());
+  return drawn;
+}
+
+double MeanRun(const Ink& ink) {
+  return ink.runs > 0 ? static_cast<double>(ink.pixels) / static_cast<double>(ink.runs) : 0.0;
+}
+
+long SinglePercent(const Ink& ink) {
+  return ink.runs > 0 ? 100 * ink.singlePixelRuns / ink.runs : 0;
+}
+
+void PrintInk(const char* asked, const Drawn& drawn) {
+  std::printf(
+      "%d DPI: \"%s\" gives \"%s\", character height %ld, weight %ld; bold %ld px of ink in %ld "
+      "runs (%ld %% one pixel wide, mean %.2f px), regular %ld px in %ld runs (%ld %%, mean "
+      "%.2f px): bold/regular mean run %.2f\n",
+      ScreenDpi().y, asked, drawn.face.c_str(),
+      drawn.metrics.tmHeight - drawn.metrics.tmInternalLeading, drawn.metrics.tmWeight,
+      drawn.bold.pixels, drawn.bold.runs, SinglePercent(drawn.bold), MeanRun(drawn.bold),
+      drawn.regular.pixels, drawn.regular.runs, SinglePercent(drawn.regular),
+      MeanRun(drawn.regular), MeanRun(drawn.bold) / std::max(MeanRun(drawn.regular), 0.01));
 }
 
 // The height the label's text needs, wrapped as an SS_LEFT static control wraps it.
@@ -100,6 +144,55 @@ TEST(WiperWindow, ControlsCarryTheDesignsHeightAndWeight) {
   std::printf("%d DPI: the controls' face is \"%s\", %ld px high, character height %ld px\n", dpi,
               font.face.c_str(), font.metrics.tmHeight,
               font.metrics.tmHeight - font.metrics.tmInternalLeading);
+}
+
+TEST(WiperWindow, ControlsDrawBolderThanTheirFacesRegular) {
+  const frmRegistryWipe form(Instance());
+  const std::vector<HWND> controls = Children(form.Handle());
+  ASSERT_FALSE(controls.empty());
+  const auto font = reinterpret_cast<HFONT>(::SendMessageA(controls.front(), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  const Drawn drawn = Draw(font);
+  PrintInk("the controls' font", drawn);
+  ASSERT_GT(drawn.regular.runs, 0) << drawn.face;
+  // Wider stems: more ink per run across a row, and fewer runs only one pixel wide.
+  EXPECT_TRUE(DrawsHeavier(drawn.bold, drawn.regular)) << drawn.face;
+  EXPECT_LT(drawn.bold.singlePixelRuns * drawn.regular.runs,
+            drawn.regular.singlePixelRuns * drawn.bold.runs)
+      << drawn.face;
+}
+
+// The faces that this prefix offers at the design's size: each passes the window's font check
+// exactly when it has that height and weight and its bold draws heavier than its regular. Wine's
+// Tahoma Bold reports weight 700 and draws the regular's pixels.
+TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
+  const int dpi = ScreenDpi().y;
+  const struct {
+    const char* face;
+    bool drawsBold;
+  } cases[] = {
+      {"Tahoma", false},
+      {"Liberation Sans", true},
+      {"DejaVu Sans", true},
+      {kControlFontStandIn, true},
+      // Wine's bitmap face: bold, but at 16 pixels only.
+      {kControlFontFace, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    const LOGFONTA asked = ControlLogFont(dpi, c.face);
+    const UniqueFont font(::CreateFontIndirectA(&asked));
+    ASSERT_TRUE(font);
+    const Drawn drawn = Draw(font.get());
+    PrintInk(c.face, drawn);
+    ASSERT_EQ(drawn.face, c.face) << "the prefix lacks the face";
+    EXPECT_EQ(DrawsHeavier(drawn.bold, drawn.regular), c.drawsBold);
+    const bool designSize =
+        drawn.metrics.tmHeight - drawn.metrics.tmInternalLeading == ControlFontPixelHeight(dpi);
+    const ScreenDc screen;
+    const SelectedObject selected(screen.get(), font.get());
+    EXPECT_EQ(IsDesignFont(screen.get(), c.face, dpi), c.drawsBold && designSize);
+  }
 }
 
 TEST(WiperWindow, LabelHoldsTheWholeWarning) {
