@@ -6,6 +6,8 @@
 #   WINEPREFIX=DIR  run in that Wine prefix instead of build/sandbox-prefix (made if missing)
 #   --screenshot    only when there is no display: save build/screenshot.png, then end the
 #                   program instead of waiting for Ctrl+C (the default when not run from a terminal)
+#   TDX_XVFB_DISPLAY=N  only when there is no display: run the virtual display as :N instead of
+#                   on the first free number from :99
 #
 # A prefix that this script makes gets a few sample Tandrel settings under
 # HKEY_CURRENT_USER\Software\Tandrel, so that Wipe has something to wipe. Without a DISPLAY the
@@ -20,7 +22,7 @@ for arg in "$@"; do
   case "$arg" in
     --screenshot) screenshot_only=1 ;;
     -h | --help)
-      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+      awk 'NR > 1 && !/^#/ {exit} NR > 1' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -30,6 +32,22 @@ for arg in "$@"; do
   esac
 done
 [ -t 0 ] || screenshot_only=1
+
+# xvfb-run's choice of display: the number asked for, or the first free one from :99.
+xvfb_display=(-a)
+if [ -n "${TDX_XVFB_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
+  case "$TDX_XVFB_DISPLAY" in
+    *[!0-9]*)
+      echo "run.sh: TDX_XVFB_DISPLAY=$TDX_XVFB_DISPLAY is not a display number (such as 99)" >&2
+      exit 2
+      ;;
+  esac
+  if [ -e "/tmp/.X$TDX_XVFB_DISPLAY-lock" ]; then
+    echo "run.sh: display :$TDX_XVFB_DISPLAY is in use (/tmp/.X$TDX_XVFB_DISPLAY-lock)" >&2
+    exit 1
+  fi
+  xvfb_display=(-n "$TDX_XVFB_DISPLAY")
+fi
 
 exe="$root/build/win32/TDXRegistryWipe.exe"
 . scripts/run-env.sh
@@ -117,4 +135,4 @@ fi
 
 echo "No DISPLAY: running the program on a virtual X display (Xvfb)."
 export TDX_RUN_ON_VIRTUAL_DISPLAY=1
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
+exec xvfb-run "${xvfb_display[@]}" -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
