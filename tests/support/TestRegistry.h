@@ -56,7 +56,7 @@ class TestRegistry {
                         const std::string& data);
   // A REG_SZ value: the text and its terminator.
   void AddString(const std::string& path, const std::string& name, const std::string& text);
-  // Opened one component at a time like AddKey; the last one as a link if it is one.
+  // Opened by its full path for reading, its last component as a link if it is one.
   virtual bool KeyExists(const std::string& path);
   // The names of the keys directly below path.
   std::set<std::string> SubKeyNames(const std::string& path);
