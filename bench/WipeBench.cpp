@@ -15,7 +15,8 @@
 // times the library's registry calls to show where its time goes. Run it through
 // bench/run-wine.sh, which gives it a throwaway Wine prefix and pins it and the wineserver to
 // one CPU.
-//   wipe_bench.exe [--quick]     --quick: four rounds a size (eight for the chain), a smoke run
+//   wipe_bench.exe [--quick]     --quick: four rounds a size (eight for the chain), a smoke run;
+//                                without it 32, 8, 4 and 200 rounds
 //   wipe_bench.exe --one CONTENDER KEYS   builds one bushy tree and deletes it once, between two
 //                                         marks (for bench/run-wine.sh --calls)
 
@@ -480,16 +481,17 @@ int Run(int argc, char** argv) {
       limit.levels, kRootPath, limit.levels + 1, limit.pathBytes);
 
   // Rounds in multiples of four, so that each contender takes each place in the order alike.
-  const std::vector<Case> cases = {{1000, false, quick ? 4 : 40},
-                                   {10000, false, quick ? 4 : 12},
-                                   {50000, false, quick ? 4 : 8},
+  const std::vector<Case> cases = {{1000, false, quick ? 4 : 32},
+                                   {10000, false, quick ? 4 : 8},
+                                   {50000, false, 4},
                                    {limit.levels + 1, true, quick ? 8 : 200}};
   std::vector<std::vector<Round>> results;
   NoteCpu();
   for (const Case& c : cases) {
+    const double start = Seconds();
     results.push_back(Measure(c));
-    std::fprintf(stderr, "  measured %d keys, %s, %d rounds\n", c.keys, c.chain ? "chain" : "bushy",
-                 c.rounds);
+    std::fprintf(stderr, "  measured %d keys, %s, %d rounds in %.0f s\n", c.keys,
+                 c.chain ? "chain" : "bushy", c.rounds, Seconds() - start);
   }
   Report(cases, results);
 
