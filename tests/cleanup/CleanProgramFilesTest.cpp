@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cleanup/modCleanProgramfiles.h"
 #include "file/LibFile.h"
 #include "support/TestFiles.h"
+#include "support/Wow64.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {
@@ -152,6 +154,34 @@ TEST_F(CleanProgramFilesTest, ANameThatListsAsAPathLeavesTheFileBesideTandrel) {
   ASSERT_EQ(api.boxes.size(), 2U);
   EXPECT_THAT(api.boxes[1].text, HasSubstr(L"NOT fully cleaned"));
   EXPECT_THAT(api.boxes[1].text, HasSubstr(L"\r\n..\uFF3Cvictim.txt (error 1113)"));
+}
+
+// On 64-bit Windows this 32-bit program is given the folder of 32-bit programs, "Program Files
+// (x86)", which the confirmation names; the 64-bit programs' own Tandrel stays.
+TEST_F(CleanProgramFilesTest, TheFolderIsTheOneOf32BitProgramsAndA64BitTandrelStays) {
+  char x86[MAX_PATH] = {};
+  ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, x86),
+            S_OK);
+  EXPECT_EQ(programFiles_, x86);
+  MakeFile(In("a.txt"));
+  std::string nativeTandrel;
+  if (RunsUnderWow64()) {
+    char native[MAX_PATH] = {};
+    ASSERT_GT(::GetEnvironmentVariableA("ProgramW6432", native, MAX_PATH), 0U);
+    ASSERT_NE(programFiles_, native);
+    nativeTandrel = std::string(native) + "\\Tandrel";
+    MakeFolder(nativeTandrel);
+    MakeFile(nativeTandrel + "\\keep.txt");
+  }
+
+  const CleanupOutcome outcome = CleanProgramFiles();
+
+  EXPECT_TRUE(outcome.Complete());
+  EXPECT_FALSE(PathExists(In("a.txt")));
+  if (!nativeTandrel.empty()) {
+    EXPECT_TRUE(PathExists(nativeTandrel + "\\keep.txt"));
+    RemoveAll(nativeTandrel);
+  }
 }
 
 TEST_F(CleanProgramFilesTest, AnEmptyLookupDeletesNothing) {

@@ -7,7 +7,14 @@
 #include <string>
 
 #include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "support/Wow64.h"
+#endif
 
 namespace tdx::test {
 namespace {
@@ -149,6 +156,57 @@ INSTANTIATE_TEST_SUITE_P(Real, SettingsRootWipeReal, ::testing::Values(StoreKind
                          StoreName);
 #else
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsRootWipeReal);
+#endif
+
+#ifdef _WIN32
+// HKEY_CURRENT_USER\Software is one key for 32-bit and 64-bit programs (WoW64 redirects
+// HKEY_LOCAL_MACHINE\Software, not it): what a 64-bit program of the family saved under the
+// settings root, this 32-bit wipe removes.
+TEST(SettingsRootViews, TheWipeRemovesTheRootAsBoth32And64BitProgramsSeeIt) {
+  struct View {
+    const char* name;
+    REGSAM flag;
+  };
+  const View views[] = {{"64-bit", KEY_WOW64_64KEY}, {"32-bit", KEY_WOW64_32KEY}};
+  const auto opens = [](HKEY root, const std::string& path, REGSAM view) {
+    HKEY key = nullptr;
+    const LONG status = ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key);
+    if (status == ERROR_SUCCESS) {
+      ::RegCloseKey(key);
+    }
+    return status;
+  };
+  for (const View& view : views) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, (kRoot + "\\Saved " + view.name).c_str(), 0,
+                                nullptr, 0, KEY_WRITE | view.flag, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+  }
+  for (const View& view : views) {
+    for (const View& saved : views) {
+      EXPECT_EQ(opens(HKEY_CURRENT_USER, kRoot + "\\Saved " + saved.name, view.flag), ERROR_SUCCESS)
+          << "saved in the " << saved.name << " view, opened in the " << view.name << " view";
+    }
+  }
+  if (RunsUnderWow64()) {
+    // The views are real in this prefix: a machine key of this process is not in the 64-bit one.
+    const std::string machine = "Software\\TDXTests\\Wow64View";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, machine.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(opens(HKEY_LOCAL_MACHINE, machine, KEY_WOW64_64KEY), ERROR_FILE_NOT_FOUND);
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, machine.c_str());
+  }
+
+  DeleteKeyTree(SystemRegistry(), kHkeyCurrentUser, L"Software", L"Tandrel");
+
+  for (const View& view : views) {
+    EXPECT_EQ(opens(HKEY_CURRENT_USER, kRoot, view.flag), ERROR_FILE_NOT_FOUND) << view.name;
+  }
+}
 #endif
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The wipe on the real registry while a second process adds and removes keys inside the tree.
-// Whatever the interleaving, the wipe must not crash, must touch nothing outside
-// HKCU\Software\Tandrel, and must either remove the tree or report one error as raised. The
-// second process is this test program, started with --churn.
+// The wipe on the real registry while a second process adds and removes keys inside the tree
+// (it makes no links there). Whatever the interleaving, the wipe must not crash, must touch
+// nothing outside HKCU\Software\Tandrel, and must either remove the tree or report one error as
+// raised. The second process is this test program, started with --churn.
 
 #ifdef _WIN32
 #include <gtest/gtest.h>
