@@ -24,13 +24,19 @@ function(tdx_compile_options target)
     if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
-    # Stack canaries in every function with an array or an address taken. GCC's static libssp
-    # supplies the check, so no DLL comes with it, and whatever links this code links libssp too.
-    # (libssp seeds its canary through CryptoAPI from a constructor: fine in a program, but not
-    # under the loader lock of a DLL.)
+    # Stack canaries in every function with an array or an address taken. The canary and its
+    # check come from tdx_stack_guard (lib/runtime), seeded without CryptoAPI; no
+    # -fstack-protector at the link, so GCC's libssp, which would load CryptoAPI's DLLs at every
+    # start, is never linked. A static library hands the guard on to whatever links it.
     target_compile_options(${target} PRIVATE -fstack-protector-strong -ffunction-sections
                                              -fdata-sections)
-    target_link_options(${target} PUBLIC -fstack-protector-strong)
+    if(NOT target STREQUAL "tdx_stack_guard")
+      if(type STREQUAL "STATIC_LIBRARY")
+        target_link_libraries(${target} PUBLIC tdx_stack_guard)
+      else()
+        target_link_libraries(${target} PRIVATE tdx_stack_guard)
+      endif()
+    endif()
   endif()
   if(TDX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
