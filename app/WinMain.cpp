@@ -20,8 +20,8 @@ int RestrictDllSearch() noexcept {
       ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
   if (found != nullptr) {
     // Through void (*)(), the cast that changes a function pointer's type without a warning.
-    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesCall>(
-        reinterpret_cast<void (*)()>(found));
+    const auto setDefault =
+        reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found));
     setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   return 0;
@@ -29,8 +29,8 @@ int RestrictDllSearch() noexcept {
 
 // Run by the C run-time's start-up (a .CRT$XI initialiser), before any constructor and before
 // anything is loaded at run time.
-[[maybe_unused]] __attribute__((section(".CRT$XIC"), used)) int (*restrictDllSearch)() noexcept =
-    &RestrictDllSearch;
+[[maybe_unused]] __attribute__((section(".CRT$XIC"),
+                                used)) int (*restrictDllSearch)() noexcept = &RestrictDllSearch;
 
 }  // namespace
 

@@ -24,6 +24,11 @@ known='^(advapi32|comdlg32|gdi32|imm32|kernel32|msvcrt|ntdll|ole32|oleaut32|rpcr
 while read -r dll; do
   [[ "${dll,,}" =~ $known ]] || fail "imports $dll, which is not a KnownDLL: a copy beside the program would be loaded"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+# The stack protector's canary is seeded without CryptoAPI (lib/runtime): GCC's libssp, which seeds
+# it through CryptoAPI and so loads rsaenh, crypt32 and bcrypt at every start, is not linked.
+if grep -qE '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+Crypt' <<<"$headers"; then
+  fail "calls CryptoAPI ($(grep -oE 'Crypt[A-Za-z]+' <<<"$headers" | sort -u | tr '\n' ' ')): is libssp linked?"
+fi
 if [ "$imports_only" = 1 ]; then
   echo "ok: $(basename "$exe") imports only KnownDLLs"
   exit 0

@@ -20,9 +20,13 @@ std::uint64_t Mix(std::uint64_t state, std::uint64_t value) noexcept {
   return z ^ (z >> 31U);
 }
 
-std::uint64_t Bits(const void* address) noexcept { return reinterpret_cast<std::uintptr_t>(address); }
+std::uint64_t Bits(const void* address) noexcept {
+  return reinterpret_cast<std::uintptr_t>(address);
+}
 
-std::uint64_t Bits(LARGE_INTEGER value) noexcept { return static_cast<std::uint64_t>(value.QuadPart); }
+std::uint64_t Bits(LARGE_INTEGER value) noexcept {
+  return static_cast<std::uint64_t>(value.QuadPart);
+}
 
 std::uint64_t Bits(FILETIME value) noexcept {
   return (std::uint64_t{value.dwHighDateTime} << 32U) | value.dwLowDateTime;
@@ -86,7 +90,7 @@ int SeedStackGuard() noexcept {
 
 // Run by the C run-time's start-up (the .CRT$XI initialisers), in a program before any
 // constructor and in a DLL before DllMain: before any function that checks the canary.
-[[maybe_unused]] __attribute__((section(".CRT$XIB"), used)) int (*seedStackGuard)() noexcept =
-    &SeedStackGuard;
+[[maybe_unused]] __attribute__((section(".CRT$XIB"),
+                                used)) int (*seedStackGuard)() noexcept = &SeedStackGuard;
 
 }  // namespace

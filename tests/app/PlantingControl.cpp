@@ -1,17 +1,15 @@
-// A program that imports version.dll and shfolder.dll, as TDXRegistryWipe.exe once did: beside
-// the planted copies it must load them, or the planting test would show nothing.
+// Loads each DLL named on its command line with the system's default search, as a program that
+// does not restrict it would: beside the planted copies it must load them, or the planting test
+// would show nothing. Exits with 0 when every one was loaded.
 
 #include <windows.h>
 
-#include <shlobj.h>
-
-int main(int argc, char** /*argv*/) {
-  // Never true when the test runs it; the calls only keep the imports.
-  if (argc > 100) {
-    char path[MAX_PATH] = {};
-    ::SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path);
-    DWORD ignored = 0;
-    return static_cast<int>(::GetFileVersionInfoSizeA(path, &ignored));
+int main(int argc, char** argv) {
+  int failed = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (::LoadLibraryA(argv[i]) == nullptr) {
+      ++failed;
+    }
   }
-  return 0;
+  return failed;
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The DLL names in a PE image's import and delay-import tables, read from the image as the
+// loader maps it: a loaded module, or a file mapped with LOAD_LIBRARY_AS_IMAGE_RESOURCE.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tdx::test {
+
+namespace detail {
+
+template <typename T>
+const T* At(const BYTE* base, DWORD rva) {
+  return reinterpret_cast<const T*>(base + rva);
+}
+
+}  // namespace detail
+
+// A module handle of either kind: the low bits of a resource mapping's handle only mark it.
+inline std::vector<std::string> ImportedDlls(HMODULE image) {
+  const auto* base =
+      reinterpret_cast<const BYTE*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+  const auto* dos = detail::At<IMAGE_DOS_HEADER>(base, 0);
+  const auto* nt = detail::At<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
+  const auto& directories = nt->OptionalHeader.DataDirectory;
+  std::vector<std::string> names;
+  const DWORD imports = directories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (imports != 0) {
+    for (const auto* d = detail::At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
+      names.emplace_back(detail::At<char>(base, d->Name));
+    }
+  }
+  const DWORD delayed = directories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress;
+  if (delayed != 0) {
+    for (const auto* d = detail::At<IMAGE_DELAYLOAD_DESCRIPTOR>(base, delayed); d->DllNameRVA != 0;
+         ++d) {
+      names.emplace_back(detail::At<char>(base, d->DllNameRVA));
+    }
+  }
+  return names;
+}
+
+// Whether the image's tables name the DLL (names compared as the loader does, in any case).
+inline bool Imports(HMODULE image, const char* dll) {
+  for (const std::string& name : ImportedDlls(image)) {
+    if (::lstrcmpiA(name.c_str(), dll) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tdx::test
