@@ -7,6 +7,7 @@
 #                      prefix without the fonts the scripts link in
 #   TDX_PLAIN_FONTS    1: also without the face replacements the scripts add; with
 #                      TDX_HIDE_FONTS="*" the fonts of a user's plain prefix
+#   TDX_REPLACE_FONT   FACE=OTHER: the copy draws FACE in OTHER (a Wine font replacement)
 set -euo pipefail
 : "${TDX_WINE_TEMPLATE:?no test-run Wine prefix is set}"
 
@@ -38,6 +39,10 @@ if [ -n "${TDX_HIDE_FONTS:-}" ]; then
 fi
 if [ "${TDX_PLAIN_FONTS:-0}" = 1 ]; then
   wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f >/dev/null 2>&1
+fi
+if [ -n "${TDX_REPLACE_FONT:-}" ]; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${TDX_REPLACE_FONT%%=*}" /t REG_SZ \
+    /d "${TDX_REPLACE_FONT#*=}" /f >/dev/null 2>&1
 fi
 if [ -n "${TDX_DPI:-}" ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TDX_DPI" /f >/dev/null 2>&1

@@ -1,8 +1,9 @@
 // The real TDXRegistryWipe.exe in a prefix without "MS Sans Serif" (the test run hides it, or
-// every font and face replacement the scripts add, as in a user's plain prefix): at 96, 120 and
-// 144 DPI the window draws in the face that the test run names (TDX_EXPECTED_FACE), the label
-// shows every line of the warning whole, the buttons keep their sizes below it, and Wipe, Cancel
-// and the keys still do what they do.
+// every font and face replacement the scripts add, as in a user's plain prefix, or gives a wider
+// face under the stand-in's name): at 96, 120 and 144 DPI the window draws in the face that this
+// kind of prefix gives (TDX_FONT_PREFIX names it), the label shows every line of the warning
+// whole, the buttons keep their sizes below it, and Wipe, Cancel and the keys still do what they
+// do.
 
 #include <windows.h>
 
@@ -40,6 +41,32 @@ void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
 
 class WiperFontTest : public WiperE2eFixture, public ::testing::WithParamInterface<FontCase> {};
 
+// What each kind of prefix gives at 96, 120 and 144 DPI: the face and the warning's lines.
+struct PrefixFonts {
+  const char* name;
+  const char* faces[3];
+  LONG lines[3];
+};
+constexpr PrefixFonts kPrefixFonts[] = {
+    // The project's prefix: Liberation Sans as "Microsoft Sans Serif".
+    {"hidden", {"Microsoft Sans Serif", "Microsoft Sans Serif", "Microsoft Sans Serif"}, {3, 3, 3}},
+    // No replacements: the font mapper's own sans-serif.
+    {"plain", {"Liberation Sans", "Liberation Sans", "Liberation Sans"}, {3, 3, 3}},
+    // DejaVu Sans as "Microsoft Sans Serif": wider, so the label grows. At 120 DPI Wine gives it
+    // 22 pixels where 23 are asked, and the mapper's own face is taken.
+    {"wide", {"Microsoft Sans Serif", "Liberation Sans", "Microsoft Sans Serif"}, {4, 3, 4}},
+};
+
+const PrefixFonts* ThisPrefix() {
+  const char* name = std::getenv("TDX_FONT_PREFIX");
+  for (const PrefixFonts& fonts : kPrefixFonts) {
+    if (name != nullptr && std::string(name) == fonts.name) {
+      return &fonts;
+    }
+  }
+  return nullptr;
+}
+
 RECT ToRect(const PixelRect& r) { return RECT{r.x, r.y, r.x + r.cx, r.y + r.cy}; }
 
 TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
@@ -57,17 +84,20 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
   ::GetClientRect(wiper.label, &labelClient);
   const TextMeasure measure = MeasureText(kWarning, c.dpi, labelClient.right);
   EXPECT_NE(measure.face, "MS Sans Serif") << "the prefix still has MS Sans Serif";
-  const char* expectedFace = std::getenv("TDX_EXPECTED_FACE");
-  ASSERT_NE(expectedFace, nullptr) << "TDX_EXPECTED_FACE is not set";
-  EXPECT_EQ(measure.face, expectedFace);
+  const PrefixFonts* prefix = ThisPrefix();
+  ASSERT_NE(prefix, nullptr) << "TDX_FONT_PREFIX names no kind of prefix";
+  const std::size_t screen = c.dpi == 96 ? 0 : c.dpi == 120 ? 1 : 2;
+  EXPECT_EQ(measure.face, prefix->faces[screen]);
+  EXPECT_EQ(measure.lines, prefix->lines[screen]);
 
   // The design's layout where the label holds the text, otherwise a taller label with the
   // buttons moved down by as much: widths, margins and the gap below the label as designed.
   const Dpi dpi{c.dpi, c.dpi};
   const tdx::app::WindowLayout design = tdx::app::LayoutFor(dpi, 0);
   const int growth = std::max(0L, measure.needed.bottom - design.label.cy);
-  // Liberation Sans, metric-compatible with Arial, wraps the warning as the design does.
-  EXPECT_EQ(growth, 0) << "the design's label does not hold the warning in " << measure.face;
+  // Liberation Sans, metric-compatible with Arial, wraps the warning in three lines as the
+  // design does.
+  EXPECT_EQ(growth == 0, measure.lines == 3) << measure.face;
   RECT client{};
   ::GetClientRect(wiper.window, &client);
   const RECT label = RectInClient(wiper.label, wiper.window);
