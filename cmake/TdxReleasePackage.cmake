@@ -11,11 +11,6 @@ add_custom_command(OUTPUT ${TDX_SUM_FILE}
   VERBATIM)
 add_custom_target(tdx_program_sum ALL DEPENDS ${TDX_SUM_FILE})
 
-set(revision "${PROJECT_VERSION_TWEAK}")
-if(revision STREQUAL "")
-  set(revision 0)
-endif()
-set(TDX_CAPTION_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${revision}")
 # Windows' own line ends, for Notepad.
 configure_file("${PROJECT_SOURCE_DIR}/app/ReadMe.txt.in" "${CMAKE_BINARY_DIR}/ReadMe.txt" @ONLY
   NEWLINE_STYLE CRLF)
