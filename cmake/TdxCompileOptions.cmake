@@ -39,8 +39,9 @@ function(tdx_compile_options target)
     endif()
   endif()
   if(TDX_SANITIZE)
+    # -O1, as the sanitizers advise: fast enough, with stack traces that still hold.
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined)
+                                             -fno-sanitize-recover=undefined -O1)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()

@@ -3,7 +3,7 @@
 # it does nothing when everything is already there.
 set -euo pipefail
 
-native_pkgs=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev python3)
+native_pkgs=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-dev googletest libgtest-dev libbenchmark-dev python3)
 win_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 fonts-wine fonts-liberation2 xvfb xauth x11-utils imagemagick)
 
 want=("${native_pkgs[@]}")

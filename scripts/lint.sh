@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lint checks run as tests.
-#   lint.sh format SOURCE_DIR          every C++ file obeys .clang-format
-#   lint.sh tidy SOURCE_DIR BUILD_DIR  the project's own sources pass .clang-tidy
+#   lint.sh format SOURCE_DIR               every C++ file obeys .clang-format
+#   lint.sh tidy SOURCE_DIR BUILD_DIR CXX   the project's own sources pass .clang-tidy; CXX is
+#                                           the build's C++ compiler
 set -euo pipefail
 mode="$1"
 src="$2"
@@ -12,14 +13,16 @@ case "$mode" in
     ;;
   tidy)
     build="$3"
+    cxx="$4"
     args=(-quiet -p "$build")
-    if grep -q 'mingw32' "$build/compile_commands.json"; then
+    target=$("$cxx" -dumpmachine)
+    if [[ "$target" == *mingw32* ]]; then
       # clang needs mingw's own C++ headers and target to read the Windows build.
-      args+=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-nostdinc++
+      args+=("-extra-arg=--target=$target" -extra-arg=-nostdinc++
              -extra-arg=-Wno-unknown-warning-option)
       while read -r dir; do
         args+=("-extra-arg=-isystem$dir")
-      done < <(echo | i686-w64-mingw32-g++-posix -E -x c++ - -v 2>&1 |
+      done < <(echo | "$cxx" -E -x c++ - -v 2>&1 |
                sed -n '/#include <...> search starts here/,/End of search list/p' | grep '^ ' | sed 's/^ *//')
     fi
     # Only the project's own translation units: not GoogleTest, not generated files.
@@ -27,7 +30,7 @@ case "$mode" in
       { sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A2 'warning:|error:' ; exit 1; }
     ;;
   *)
-    echo "usage: lint.sh format|tidy SOURCE_DIR [BUILD_DIR]" >&2
+    echo "usage: lint.sh format SOURCE_DIR | lint.sh tidy SOURCE_DIR BUILD_DIR CXX" >&2
     exit 2
     ;;
 esac

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Makes a 32-bit Wine prefix in DIR, the one way the project makes them (CTest's template of a
-# test run, scripts/run.sh's sandbox, bench/run-wine.sh's throwaway prefix):
-#   wine-prefix.sh [--fresh] DIR     --fresh: remove DIR first
+# Makes a Wine prefix in DIR, the one way the project makes them (CTest's templates of a test
+# run, scripts/run.sh's sandbox, bench/run-wine.sh's throwaway prefix):
+#   wine-prefix.sh [--fresh] [--arch win32|win64] DIR
+#     --fresh: remove DIR first; --arch: the prefix's WINEARCH, win32 unless given
 set -euo pipefail
+usage="usage: wine-prefix.sh [--fresh] [--arch win32|win64] DIR"
 fresh=0
-if [ "${1:-}" = "--fresh" ]; then
-  fresh=1
-  shift
-fi
-dir="${1:?usage: wine-prefix.sh [--fresh] DIR}"
+arch=win32
+while [ $# -gt 1 ]; do
+  case "$1" in
+    --fresh) fresh=1; shift ;;
+    --arch) arch="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+case "$arch" in
+  win32 | win64) ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+dir="${1:?$usage}"
 . "$(dirname "$0")/run-env.sh"
-export WINEPREFIX="$dir" WINEARCH=win32
+export WINEPREFIX="$dir" WINEARCH="$arch"
 if [ "$fresh" = 1 ]; then
   rm -rf "$dir"
 fi

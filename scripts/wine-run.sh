@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs a Windows test binary under Wine in a private copy of the test run's template prefix,
-# so that tests never share a registry with each other or with the user's own ~/.wine.
+# Runs a Windows program under Wine: the toolchain's emulator. In the test suite (with
+# TDX_WINE_TEMPLATE set) it runs in a private copy of the test run's template prefix, so that
+# tests never share a registry with each other or with the user's own prefix; without it, it is
+# plain wine in the user's WINEPREFIX (or Wine's default).
 #   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh --fresh)
+#   TDX_NEEDS_DISPLAY  1: a private Xvfb when no DISPLAY is set
 #   TDX_DPI            the screen DPI the test's programs read (LogPixels), 96 unless set
 #   TDX_HIDE_FONTS     globs of the Fonts folder's entries to leave out of the copy, for a
 #                      prefix without the fonts the scripts link in
@@ -9,8 +12,6 @@
 #                      TDX_HIDE_FONTS="*" the fonts of a user's plain prefix
 #   TDX_REPLACE_FONT   FACE=OTHER: the copy draws FACE in OTHER (a Wine font replacement)
 set -euo pipefail
-: "${TDX_WINE_TEMPLATE:?no test-run Wine prefix is set}"
-
 . "$(dirname "$0")/run-env.sh"
 
 # GUI tests need a display; give them a private Xvfb when none is set.
@@ -18,6 +19,14 @@ if [ -z "${DISPLAY:-}" ] && [ "${TDX_NEEDS_DISPLAY:-0}" = 1 ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi ${TDX_DPI:-96}" "$0" "$@"
 fi
 
+if [ -z "${TDX_WINE_TEMPLATE:-}" ]; then
+  # The DPI and the fonts are set in the copy; the user's own prefix is never changed.
+  if [ -n "${TDX_DPI:-}${TDX_HIDE_FONTS:-}${TDX_REPLACE_FONT:-}" ] || [ "${TDX_PLAIN_FONTS:-0}" = 1 ]; then
+    echo "wine-run.sh: TDX_DPI and the TDX_*_FONTS need a test template (TDX_WINE_TEMPLATE)" >&2
+    exit 2
+  fi
+  exec wine "$@"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"

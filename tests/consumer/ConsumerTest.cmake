@@ -12,9 +12,8 @@ foreach(mode IN ITEMS package subdirectory)
   endif()
   add_test(NAME consumer_${mode}
     COMMAND ${CMAKE_COMMAND} ${args} -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumer.cmake)
-  set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600)
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(consumer_${mode} PROPERTIES FIXTURES_REQUIRED wine
-      ENVIRONMENT "TDX_WINE_TEMPLATE=${TDX_WINE_TEMPLATE}")
+    tdx_wine_test(consumer_${mode})
   endif()
+  set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600)
 endforeach()
