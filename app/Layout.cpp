@@ -51,7 +51,7 @@ WindowLayout LayoutFor(Dpi dpi, int textHeight) noexcept {
 }
 
 Dpi ScreenDpi() noexcept {
-  const ScreenDc screen;
+  const UniqueWindowDc screen = GetWindowDc();
   return {::GetDeviceCaps(screen.get(), LOGPIXELSX), ::GetDeviceCaps(screen.get(), LOGPIXELSY)};
 }
 
@@ -81,7 +81,7 @@ Ink InkOf(HFONT font) noexcept {
   if (!dc) {
     return ink;
   }
-  const SelectedObject selected(dc.get(), font);
+  const UniqueSelection selected = SelectInto(dc.get(), font);
   const int length = static_cast<int>(sizeof kInkSample - 1);
   SIZE extent{};
   TEXTMETRICA metrics{};
@@ -98,7 +98,7 @@ Ink InkOf(HFONT font) noexcept {
   if (!bitmap || bits == nullptr) {
     return ink;
   }
-  const SelectedObject canvas(dc.get(), bitmap.get());
+  const UniqueSelection canvas = SelectInto(dc.get(), bitmap.get());
   ::PatBlt(dc.get(), 0, 0, width, height, WHITENESS);
   ::SetTextColor(dc.get(), RGB(0, 0, 0));
   ::SetBkMode(dc.get(), TRANSPARENT);
@@ -161,7 +161,7 @@ bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept {
 }
 
 UniqueFont CreateControlFont(int dpiY) noexcept {
-  const ScreenDc screen;
+  const UniqueWindowDc screen = GetWindowDc();
   const HDC dc = screen.get();
   const FaceRequest candidates[] = {
       {kControlFontFace, OUT_DEFAULT_PRECIS},
@@ -174,7 +174,7 @@ UniqueFont CreateControlFont(int dpiY) noexcept {
   for (const FaceRequest& candidate : candidates) {
     UniqueFont font = MakeFont(dpiY, candidate);
     if (font) {
-      const SelectedObject selected(dc, font.get());
+      const UniqueSelection selected = SelectInto(dc, font.get());
       if (IsDesignFont(dc, candidate.face, dpiY)) {
         return font;
       }

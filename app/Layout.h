@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "Win32Handles.h"
+#include "handle/UniqueHandle.h"
 
 namespace tdx::app {
 
@@ -26,6 +26,18 @@ struct Dpi {
   int x;
   int y;
 };
+
+// The header of a 32-bit, top-down device-independent bitmap of that size.
+inline BITMAPINFO TopDownRgb32(int width, int height) noexcept {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 inline constexpr int kClientWidthTwips = 5700;
 inline constexpr int kClientHeightTwips = 2595;

@@ -125,8 +125,8 @@ HWND frmRegistryWipe::CreateControl(HINSTANCE instance, const char* className, c
 int frmRegistryWipe::WarningTextHeight() const noexcept {
   // Measured as the label draws it: on its own device context, in its font, wrapped at words
   // within its width.
-  const WindowDc dc(Label1_);
-  const SelectedObject font(dc.get(), font_.get());
+  const UniqueWindowDc dc = GetWindowDc(Label1_);
+  const UniqueSelection font = SelectInto(dc.get(), font_.get());
   char text[256] = {};
   const int length = ::GetWindowTextA(Label1_, text, static_cast<int>(sizeof text));
   RECT client{};

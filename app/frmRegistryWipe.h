@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "Layout.h"
-#include "Win32Handles.h"
+#include "handle/UniqueHandle.h"
 
 namespace tdx::app {
 

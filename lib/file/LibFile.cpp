@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file/UniqueFind.h"
+#include "handle/UniqueHandle.h"
 #include "text/AnsiText.h"
 
 namespace tdx::file {

@@ -1,9 +1,15 @@
 #pragma once
-// A move-only owner of one system handle, released exactly once by its traits:
-//   struct Traits { using Type = ...; static Type Invalid() noexcept; static void Close(Type)
-//   noexcept; };
+// Move-only owners of the system's handles, each released exactly once by its traits:
+//   struct Traits { using Type = ...; static Type Invalid() noexcept; void Close(Type) noexcept; };
+// Close may be static, or use what the traits hold (the store of a key, the window of a device
+// context); the traits move with the handle. Predefined registry roots are never closed.
 
+#include <cstdint>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tdx {
 
@@ -13,11 +19,15 @@ class UniqueHandle final {
   using Type = typename Traits::Type;
 
   UniqueHandle() noexcept = default;
-  explicit UniqueHandle(Type handle) noexcept : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  explicit UniqueHandle(Type handle, Traits traits = Traits{}) noexcept
+      : handle_(handle), traits_(std::move(traits)) {}
+  UniqueHandle(UniqueHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, Traits::Invalid())), traits_(other.traits_) {}
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) {
-      reset(other.release());
+      reset();
+      handle_ = std::exchange(other.handle_, Traits::Invalid());
+      traits_ = other.traits_;
     }
     return *this;
   }
@@ -31,15 +41,113 @@ class UniqueHandle final {
   // Gives the handle up without releasing it, for one that the system already released.
   Type release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
 
+  // Releases the handle held, if any, and holds handle instead, with the same traits.
   void reset(Type handle = Traits::Invalid()) noexcept {
     const Type old = std::exchange(handle_, handle);
     if (old != Traits::Invalid()) {
-      Traits::Close(old);
+      traits_.Close(old);
     }
   }
 
  private:
   Type handle_ = Traits::Invalid();
+  Traits traits_{};
 };
+
+// HKEY_CLASSES_ROOT (0x80000000) to HKEY_CURRENT_USER_LOCAL_SETTINGS (0x80000007) and the
+// performance keys up to 0x80000060 are the system's own, valid for the life of the process.
+constexpr bool IsPredefinedKey(std::uintptr_t key) noexcept {
+  return key >= 0x80000000U && key <= 0x80000060U;
+}
+
+// An open key of a key store (the registry, or the in-memory store that stands in for it),
+// closed through that store, its status ignored.
+template <typename Store>
+struct StoreKeyTraits {
+  using Type = std::uintptr_t;
+  Store* store = nullptr;
+  static constexpr Type Invalid() noexcept { return 0; }
+  void Close(Type key) const noexcept {
+    if (!IsPredefinedKey(key)) {
+      store->CloseKey(key);
+    }
+  }
+};
+
+#ifdef _WIN32
+
+// A registry key opened directly with the system's calls.
+struct HkeyTraits {
+  using Type = HKEY;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type key) noexcept {
+    if (!IsPredefinedKey(reinterpret_cast<std::uintptr_t>(key))) {
+      ::RegCloseKey(key);
+    }
+  }
+};
+using UniqueHkey = UniqueHandle<HkeyTraits>;
+
+// Traits of a handle that one system call releases. Most of the system's calls fail with a null
+// handle; the file calls fail with INVALID_HANDLE_VALUE.
+enum class NoHandle { Null, InvalidValue };
+template <typename Handle, auto Release, NoHandle kNone = NoHandle::Null>
+struct ReleaseTraits {
+  using Type = Handle;
+  static Type Invalid() noexcept {
+    if constexpr (kNone == NoHandle::InvalidValue) {
+      return INVALID_HANDLE_VALUE;
+    } else {
+      return nullptr;
+    }
+  }
+  static void Close(Type handle) noexcept { Release(handle); }
+};
+
+// A directory search of FindFirstFileA.
+using UniqueFind = UniqueHandle<ReleaseTraits<HANDLE, &::FindClose, NoHandle::InvalidValue>>;
+// A file of CreateFileA.
+using UniqueFile = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle, NoHandle::InvalidValue>>;
+// A process or a thread of CreateProcessA, or another kernel object.
+using UniqueProcess = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle>>;
+// A module loaded with LoadLibraryExA, as a program or as a data file.
+using UniqueModule = UniqueHandle<ReleaseTraits<HMODULE, &::FreeLibrary>>;
+// A window the program made. The window system may destroy it first (the close box does); the
+// window procedure then calls release() so that the handle is never destroyed twice.
+using UniqueWindow = UniqueHandle<ReleaseTraits<HWND, &::DestroyWindow>>;
+// GDI objects the program made: a font of CreateFontIndirect, a bitmap, a memory device context
+// of CreateCompatibleDC.
+using UniqueFont = UniqueHandle<ReleaseTraits<HFONT, &::DeleteObject>>;
+using UniqueBitmap = UniqueHandle<ReleaseTraits<HBITMAP, &::DeleteObject>>;
+using UniqueMemoryDc = UniqueHandle<ReleaseTraits<HDC, &::DeleteDC>>;
+// A hook of SetWindowsHookExA.
+using UniqueHook = UniqueHandle<ReleaseTraits<HHOOK, &::UnhookWindowsHookEx>>;
+
+// Traits of a handle that one system call gives back to what it came from: a device context to
+// its window (the screen's for no window), a selection's predecessor into its device context.
+template <typename Handle, typename From, auto GiveBack>
+struct GiveBackTraits {
+  using Type = Handle;
+  From from = nullptr;
+  static Type Invalid() noexcept { return nullptr; }
+  void Close(Type handle) const noexcept { GiveBack(from, handle); }
+};
+
+using UniqueWindowDc = UniqueHandle<GiveBackTraits<HDC, HWND, &::ReleaseDC>>;
+
+inline UniqueWindowDc GetWindowDc(HWND window = nullptr) noexcept {
+  return UniqueWindowDc(::GetDC(window), {window});
+}
+
+// A GDI object selected into a device context: the handle held is the object it replaced,
+// which goes back when the selection ends.
+using UniqueSelection = UniqueHandle<GiveBackTraits<HGDIOBJ, HDC, &::SelectObject>>;
+
+// Selects object into dc; no object selects nothing.
+inline UniqueSelection SelectInto(HDC dc, HGDIOBJ object) noexcept {
+  return UniqueSelection(object != nullptr ? ::SelectObject(dc, object) : nullptr, {dc});
+}
+
+#endif  // _WIN32
 
 }  // namespace tdx

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "handle/UniqueHandle.h"
+
 namespace tdx::reg {
 
 using Status = std::int32_t;       // 0 is success; otherwise a Windows error code
@@ -81,5 +83,8 @@ class KeyStore {
   // which deleting through the parent would resolve to their target.
   virtual Status DeleteOpenKey(KeyHandle key) = 0;
 };
+
+// An open key of a store, closed exactly once; the predefined roots are never closed.
+using UniqueKey = UniqueHandle<StoreKeyTraits<KeyStore>>;
 
 }  // namespace tdx::reg

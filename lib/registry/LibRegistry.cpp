@@ -182,14 +182,14 @@ UniqueKey OpenKey(KeyStore& store, KeyHandle root, const std::wstring& path, Acc
   KeyHandle key = 0;
   Status status = store.OpenKeyEx(root, ansiPath, options, access, key);
   if (status == 0) {
-    return UniqueKey(store, key);
+    return UniqueKey(key, {&store});
   }
   if (access == kKeyWrite) {
     CreateKey(store, root, path);
     key = 0;
     status = store.OpenKeyEx(root, ansiPath, options, kKeyWrite, key);
     if (status == 0) {
-      return UniqueKey(store, key);
+      return UniqueKey(key, {&store});
     }
   }
   RaiseError(status, kOpenFailure);
@@ -202,7 +202,7 @@ void CreateKey(KeyStore& store, KeyHandle root, const std::wstring& path) {
     std::uint32_t disposition = 0;
     const Status status =
         store.CreateKeyEx(root, AnsiName(path, kCreateFailure), "0", 0, 0, created, disposition);
-    key = UniqueKey(store, created);
+    key = UniqueKey(created, {&store});
     Check(status, kCreateFailure);
   });
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "registry/KeyStore.h"
-#include "registry/UniqueKey.h"
 
 namespace tdx::reg {
 

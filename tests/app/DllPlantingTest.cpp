@@ -42,19 +42,8 @@ constexpr auto kRunLimit = 60s;
 constexpr DWORD kNotStarted = 0;
 constexpr DWORD kCouldNotStart = ~DWORD{0};
 
-struct ProcessTraits {
-  using Type = HANDLE;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type process) noexcept { ::CloseHandle(process); }
-};
-using UniqueProcess = tdx::UniqueHandle<ProcessTraits>;
-
-struct ImageTraits {
-  using Type = HMODULE;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type image) noexcept { ::FreeLibrary(image); }
-};
-using UniqueImage = tdx::UniqueHandle<ImageTraits>;
+using tdx::UniqueModule;
+using tdx::UniqueProcess;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -121,7 +110,7 @@ void Debug(const std::string& folder, std::atomic<DWORD>& id, LoadReport& run) {
     return;
   }
   const UniqueProcess process(info.hProcess);
-  ::CloseHandle(info.hThread);
+  const UniqueProcess thread(info.hThread);
   id = info.dwProcessId;
   const auto deadline = tdx::e2e::Clock::now() + kRunLimit;
   bool programRuns = false;
@@ -208,7 +197,7 @@ std::string ReadAll(const std::string& path) {
 
 // The DLLs the image's import tables name, read from the file as the loader maps it.
 std::vector<std::string> ImportsOfFile(const std::string& path) {
-  const UniqueImage image(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  const UniqueModule image(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!image) {
     return {};
   }
@@ -317,7 +306,7 @@ TEST_F(DllPlanting, ThePlantedCopiesAreLoadedByAProgramThatDoesNotRestrictItsSea
                              Folder("planted").c_str(), &startup, &info),
             0);
   const UniqueProcess process(info.hProcess);
-  ::CloseHandle(info.hThread);
+  const UniqueProcess thread(info.hThread);
   ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
   DWORD exitCode = 1;
   ::GetExitCodeProcess(process.get(), &exitCode);

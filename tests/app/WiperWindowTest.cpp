@@ -16,9 +16,9 @@
 
 #include "Layout.h"
 #include "WaitCursor.h"
-#include "Win32Handles.h"
 #include "error/RaisedError.h"
 #include "frmRegistryWipe.h"
+#include "handle/UniqueHandle.h"
 #include "support/Raised.h"
 
 namespace tdx::app {
@@ -45,8 +45,8 @@ struct FontSeen {
 FontSeen FontOf(HWND control) {
   FontSeen seen;
   const auto font = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
-  const WindowDc dc(control);
-  const SelectedObject selected(dc.get(), font);
+  const UniqueWindowDc dc = GetWindowDc(control);
+  const UniqueSelection selected = SelectInto(dc.get(), font);
   char face[LF_FACESIZE] = {};
   ::GetTextFaceA(dc.get(), LF_FACESIZE, face);
   seen.face = face;
@@ -64,8 +64,8 @@ struct Drawn {
 
 Drawn Draw(HFONT font) {
   Drawn drawn;
-  const ScreenDc screen;
-  const SelectedObject selected(screen.get(), font);
+  const UniqueWindowDc screen = GetWindowDc();
+  const UniqueSelection selected = SelectInto(screen.get(), font);
   char face[LF_FACESIZE] = {};
   ::GetTextFaceA(screen.get(), LF_FACESIZE, face);
   drawn.face = face;
@@ -99,8 +99,8 @@ void PrintInk(const char* asked, const Drawn& drawn) {
 // The height the label's text needs, wrapped as an SS_LEFT static control wraps it.
 int TextHeightIn(HWND label) {
   const auto font = reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0));
-  const WindowDc dc(label);
-  const SelectedObject selected(dc.get(), font);
+  const UniqueWindowDc dc = GetWindowDc(label);
+  const UniqueSelection selected = SelectInto(dc.get(), font);
   char text[256] = {};
   const int length = ::GetWindowTextA(label, text, static_cast<int>(sizeof text));
   RECT client{};
@@ -189,8 +189,8 @@ TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
     EXPECT_EQ(DrawsHeavier(drawn.bold, drawn.regular), c.drawsBold);
     const bool designSize =
         drawn.metrics.tmHeight - drawn.metrics.tmInternalLeading == ControlFontPixelHeight(dpi);
-    const ScreenDc screen;
-    const SelectedObject selected(screen.get(), font.get());
+    const UniqueWindowDc screen = GetWindowDc();
+    const UniqueSelection selected = SelectInto(screen.get(), font.get());
     EXPECT_EQ(IsDesignFont(screen.get(), c.face, dpi), c.drawsBold && designSize);
   }
 }
@@ -216,18 +216,18 @@ class RefuseControl final {
   RefuseControl& operator=(const RefuseControl&) = delete;
   RefuseControl(RefuseControl&&) = delete;
   RefuseControl& operator=(RefuseControl&&) = delete;
-  ~RefuseControl() { ::UnhookWindowsHookEx(hook_); }
+  ~RefuseControl() = default;
 
-  [[nodiscard]] bool Hooked() const noexcept { return hook_ != nullptr; }
+  [[nodiscard]] bool Hooked() const noexcept { return static_cast<bool>(hook_); }
   // The top-level window that was made before the refusal.
   [[nodiscard]] static HWND Window() noexcept { return window_; }
 
  private:
-  static HHOOK Install(int nth) {
+  static UniqueHook Install(int nth) {
     nth_ = nth;
     created_ = 0;
     window_ = nullptr;
-    return ::SetWindowsHookExA(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId());
+    return UniqueHook(::SetWindowsHookExA(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId()));
   }
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
@@ -241,7 +241,7 @@ class RefuseControl final {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
-  HHOOK hook_;
+  UniqueHook hook_;
   static inline int nth_ = 0;
   static inline int created_ = 0;
   static inline HWND window_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,41 @@ TEST(UniqueHandle, ClosesEveryHandleExactlyOnceWhateverIsMovedOrReset) {
     none.reset();  // nothing to close
   }
   EXPECT_EQ(closed, std::vector<int>({2, 1, 3}));
+}
+
+// A store that notes which of its keys are closed.
+struct NotingStore {
+  std::vector<std::uintptr_t> closed;
+  void CloseKey(std::uintptr_t key) noexcept { closed.push_back(key); }
+};
+using Key = UniqueHandle<StoreKeyTraits<NotingStore>>;
+
+TEST(UniqueHandle, AKeyIsClosedByTheStoreThatOpenedItWhereverItMoves) {
+  NotingStore first;
+  NotingStore second;
+  {
+    Key a(0x1000, {&first});
+    Key b(0x2000, {&second});
+    b = std::move(a);  // 0x2000 goes back to second; b now holds first's key
+    EXPECT_EQ(second.closed, std::vector<std::uintptr_t>({0x2000}));
+    Key c(std::move(b));
+    EXPECT_TRUE(first.closed.empty());
+  }
+  EXPECT_EQ(first.closed, std::vector<std::uintptr_t>({0x1000}));
+  EXPECT_EQ(second.closed, std::vector<std::uintptr_t>({0x2000}));
+}
+
+TEST(UniqueHandle, NeverClosesAPredefinedRoot) {
+  NotingStore store;
+  for (const std::uintptr_t root : {0x80000000U, 0x80000001U, 0x80000002U, 0x80000060U}) {
+    Key key(root, {&store});
+  }
+  EXPECT_TRUE(store.closed.empty());
+  {
+    Key justBelow(0x7FFFFFFFU, {&store});
+    Key justAbove(0x80000061U, {&store});
+  }
+  EXPECT_EQ(store.closed, std::vector<std::uintptr_t>({0x80000061U, 0x7FFFFFFFU}));
 }
 
 }  // namespace

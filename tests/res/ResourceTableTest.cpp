@@ -12,27 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "handle/UniqueHandle.h"
+
 namespace {
 
 // A program file loaded only to read its resources.
-class DataModule {
- public:
-  explicit DataModule(const std::string& path)
-      : module_(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-  DataModule(const DataModule&) = delete;
-  DataModule& operator=(const DataModule&) = delete;
-  DataModule(DataModule&&) = delete;
-  DataModule& operator=(DataModule&&) = delete;
-  ~DataModule() {
-    if (module_ != nullptr) {
-      ::FreeLibrary(module_);
-    }
-  }
-  [[nodiscard]] HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
+tdx::UniqueModule LoadData(const std::string& path) {
+  return tdx::UniqueModule(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
 
 // A resource name: a number, or a text (which the system hands back in capitals).
 struct ResName {
@@ -267,7 +254,7 @@ std::vector<std::string> ProgramFiles() {
 class ResourceTable : public testing::TestWithParam<std::string> {};
 
 TEST_P(ResourceTable, HoldsTheIconGroupAAAInUsEnglishOverImagesOneToSeven) {
-  const DataModule module(GetParam());
+  const tdx::UniqueModule module = LoadData(GetParam());
   ASSERT_NE(module.get(), nullptr) << GetParam();
 
   EXPECT_EQ(Names(module.get(), RT_GROUP_ICON), (std::vector<ResName>{Named("AAA"), Id(1)}));
@@ -276,7 +263,7 @@ TEST_P(ResourceTable, HoldsTheIconGroupAAAInUsEnglishOverImagesOneToSeven) {
 }
 
 TEST_P(ResourceTable, HoldsTheSameSevenImagesAsGroupOneLanguageNeutral) {
-  const DataModule module(GetParam());
+  const tdx::UniqueModule module = LoadData(GetParam());
   ASSERT_NE(module.get(), nullptr) << GetParam();
 
   EXPECT_EQ(Languages(module.get(), RT_GROUP_ICON, Id(1)), std::vector<WORD>{kNeutral});

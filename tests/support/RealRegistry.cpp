@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "registry/UniqueKey.h"
+#include "registry/KeyStore.h"
 #include "registry/WindowsKeyStore.h"
 #include "text/AnsiText.h"
 
@@ -105,7 +105,7 @@ class RealRegistry final : public TestRegistry {
     KeyHandle key = 0;
     if (store_.OpenKeyEx(reg::kHkeyCurrentUser, path, reg::kOptionOpenLink, reg::kKeyRead, key) ==
         0) {
-      Walk(UniqueKey(store_, key), path, out);
+      Walk(UniqueKey(key, {&store_}), path, out);
     }
     return out;
   }
@@ -185,7 +185,7 @@ class RealRegistry final : public TestRegistry {
       child.append("\\").append(childName);
       KeyHandle sub = 0;
       if (store_.OpenKeyEx(key.get(), childName, reg::kOptionOpenLink, reg::kKeyRead, sub) == 0) {
-        Walk(UniqueKey(store_, sub), child, out);
+        Walk(UniqueKey(sub, {&store_}), child, out);
       } else {
         out[child] = "unreadable";
       }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "file/UniqueFind.h"
+#include "handle/UniqueHandle.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {
@@ -58,7 +58,7 @@ void RemoveAll(const std::wstring& path) {
     return;
   }
   WIN32_FIND_DATAW data{};
-  if (file::UniqueFind find(::FindFirstFileW((path + L"\\*").c_str(), &data)); find) {
+  if (UniqueFind find(::FindFirstFileW((path + L"\\*").c_str(), &data)); find) {
     do {
       const std::wstring name = data.cFileName;
       if (name != L"." && name != L"..") {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "registry/UniqueKey.h"
+#include "registry/KeyStore.h"
 
 #ifdef _WIN32
 #include "registry/WindowsKeyStore.h"
@@ -21,7 +21,7 @@ using reg::UniqueKey;
 
 namespace {
 
-UniqueKey Own(reg::KeyStore& store, KeyHandle key) { return UniqueKey(store, key); }
+UniqueKey Own(reg::KeyStore& store, KeyHandle key) { return UniqueKey(key, {&store}); }
 
 std::string Failure(const std::string& what, const std::string& path, Status status) {
   return "cannot " + what + " " + path + ": status " + std::to_string(status);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "handle/UniqueHandle.h"
+
 namespace {
 
 using testing::ElementsAre;
@@ -182,61 +184,23 @@ TEST(SetIcon, LoadsTheGroupItIsGivenInTheAnsiCodePage) {
 
 // Real windows ------------------------------------------------------------------------------
 
-// A top-level window of the test's own class, destroyed with its holder.
-class Window {
- public:
-  explicit Window(HWND owner = nullptr)
-      : window_(::CreateWindowExA(0, ClassName(), "icon test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 200, 100, owner, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr)) {}
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  Window(Window&& other) noexcept : window_(std::exchange(other.window_, nullptr)) {}
-  Window& operator=(Window&&) = delete;
-  ~Window() {
-    if (window_ != nullptr) {
-      ::DestroyWindow(window_);
-    }
-  }
-  [[nodiscard]] HWND get() const { return window_; }
+// A top-level window of the test's own class.
+tdx::UniqueWindow MakeWindow(HWND owner = nullptr) {
+  static const ATOM atom = [] {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ::DefWindowProcA;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "TdxIconTestWindow";
+    return ::RegisterClassA(&windowClass);
+  }();
+  return tdx::UniqueWindow(::CreateWindowExA(0, MAKEINTATOM(atom), "icon test", WS_OVERLAPPEDWINDOW,
+                                             CW_USEDEFAULT, CW_USEDEFAULT, 200, 100, owner, nullptr,
+                                             ::GetModuleHandleA(nullptr), nullptr));
+}
 
-  [[nodiscard]] HICON Icon(WPARAM size) const {
-    return reinterpret_cast<HICON>(::SendMessageA(window_, WM_GETICON, size, 0));
-  }
-
- private:
-  static LPCSTR ClassName() {
-    static const ATOM atom = [] {
-      WNDCLASSA windowClass{};
-      windowClass.lpfnWndProc = ::DefWindowProcA;
-      windowClass.hInstance = ::GetModuleHandleA(nullptr);
-      windowClass.lpszClassName = "TdxIconTestWindow";
-      return ::RegisterClassA(&windowClass);
-    }();
-    return MAKEINTATOM(atom);
-  }
-
-  HWND window_;
-};
-
-// A bitmap handle, deleted with its holder.
-class Bitmap {
- public:
-  explicit Bitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  Bitmap(Bitmap&&) = delete;
-  Bitmap& operator=(Bitmap&&) = delete;
-  ~Bitmap() {
-    if (bitmap_ != nullptr) {
-      ::DeleteObject(bitmap_);
-    }
-  }
-  [[nodiscard]] HBITMAP get() const { return bitmap_; }
-
- private:
-  HBITMAP bitmap_;
-};
+HICON IconOf(const tdx::UniqueWindow& window, WPARAM size) {
+  return reinterpret_cast<HICON>(::SendMessageA(window.get(), WM_GETICON, size, 0));
+}
 
 struct Size {
   int width;
@@ -251,8 +215,8 @@ Size IconSize(HICON icon) {
   if (icon == nullptr || ::GetIconInfo(icon, &info) == FALSE) {
     return {0, 0};
   }
-  const Bitmap colour(info.hbmColor);
-  const Bitmap mask(info.hbmMask);
+  const tdx::UniqueBitmap colour(info.hbmColor);
+  const tdx::UniqueBitmap mask(info.hbmMask);
   BITMAP bitmap{};
   ::GetObjectA(colour.get() != nullptr ? colour.get() : mask.get(), sizeof bitmap, &bitmap);
   return {bitmap.bmWidth, bitmap.bmHeight};
@@ -292,9 +256,9 @@ const WPARAM kIconSizes[] = {ICON_BIG, ICON_SMALL};
 class RealWindows : public testing::Test {
  protected:
   // B owns A, A owns the window W.
-  Window b_;
-  Window a_{b_.get()};
-  Window w_{a_.get()};
+  tdx::UniqueWindow b_ = MakeWindow();
+  tdx::UniqueWindow a_ = MakeWindow(b_.get());
+  tdx::UniqueWindow w_ = MakeWindow(a_.get());
 
   void SetUp() override {
     ASSERT_NE(w_.get(), nullptr);
@@ -309,20 +273,20 @@ TEST_F(RealWindows, SetAppIconPutsBothIconsOnTheWindowAndTheEndOfItsOwnerChainOn
 
   for (const WPARAM size : kIconSizes) {
     SCOPED_TRACE(size == ICON_BIG ? "ICON_BIG" : "ICON_SMALL");
-    EXPECT_NE(w_.Icon(size), nullptr);
-    EXPECT_EQ(b_.Icon(size), w_.Icon(size));
-    EXPECT_EQ(a_.Icon(size), nullptr);
+    EXPECT_NE(IconOf(w_, size), nullptr);
+    EXPECT_EQ(IconOf(b_, size), IconOf(w_, size));
+    EXPECT_EQ(IconOf(a_, size), nullptr);
   }
-  EXPECT_NE(w_.Icon(ICON_BIG), w_.Icon(ICON_SMALL));
+  EXPECT_NE(IconOf(w_, ICON_BIG), IconOf(w_, ICON_SMALL));
 }
 
 TEST_F(RealWindows, WithoutTheFlagOnlyTheWindowGetsTheIcons) {
   tdx::ui::SetAppIcon(w_.get(), false);
 
   for (const WPARAM size : kIconSizes) {
-    EXPECT_NE(w_.Icon(size), nullptr);
-    EXPECT_EQ(a_.Icon(size), nullptr);
-    EXPECT_EQ(b_.Icon(size), nullptr);
+    EXPECT_NE(IconOf(w_, size), nullptr);
+    EXPECT_EQ(IconOf(a_, size), nullptr);
+    EXPECT_EQ(IconOf(b_, size), nullptr);
   }
 }
 
@@ -346,13 +310,13 @@ TEST_F(RealWindows, GroupAAALoadsAtTheSystemsIconSizes) {
   // Shared images: the system hands out the same icon for the same group and size.
   EXPECT_EQ(api.loads[0].icon,
             ::LoadImageA(::GetModuleHandleA(nullptr), "AAA", IMAGE_ICON, 32, 32, LR_SHARED));
-  EXPECT_EQ(w_.Icon(ICON_BIG), api.loads[0].icon);
-  EXPECT_EQ(w_.Icon(ICON_SMALL), api.loads[1].icon);
+  EXPECT_EQ(IconOf(w_, ICON_BIG), api.loads[0].icon);
+  EXPECT_EQ(IconOf(w_, ICON_SMALL), api.loads[1].icon);
 }
 
 TEST_F(RealWindows, AMissingGroupSendsEveryMessageWithZeroAndRemovesTheIcons) {
   tdx::ui::SetAppIcon(w_.get(), true);
-  ASSERT_NE(w_.Icon(ICON_BIG), nullptr);
+  ASSERT_NE(IconOf(w_, ICON_BIG), nullptr);
 
   ObservedIconApi api;
   tdx::ui::SetIcon(api, w_.get(), L"NO_SUCH_GROUP", true);
@@ -364,8 +328,8 @@ TEST_F(RealWindows, AMissingGroupSendsEveryMessageWithZeroAndRemovesTheIcons) {
   const std::pair<HWND, LPARAM> w{w_.get(), 0};
   EXPECT_THAT(api.messages, ElementsAre(b, w, b, w));
   for (const WPARAM size : kIconSizes) {
-    EXPECT_EQ(w_.Icon(size), nullptr);
-    EXPECT_EQ(b_.Icon(size), nullptr);
+    EXPECT_EQ(IconOf(w_, size), nullptr);
+    EXPECT_EQ(IconOf(b_, size), nullptr);
   }
 }
 

@@ -19,31 +19,31 @@ AppProcess::AppProcess() {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   std::string commandLine = "\"" + AppPath() + "\"";
+  PROCESS_INFORMATION info{};
   if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info_) == FALSE) {
+                       &startup, &info) == FALSE) {
     ADD_FAILURE() << "cannot start " << commandLine << ": " << ::GetLastError();
-    info_ = {};
+    return;
   }
+  const UniqueProcess thread(info.hThread);
+  process_.reset(info.hProcess);
+  id_ = info.dwProcessId;
 }
 
 AppProcess::~AppProcess() {
-  if (info_.hProcess != nullptr) {
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-      ::TerminateProcess(info_.hProcess, 99);
-      ::WaitForSingleObject(info_.hProcess, 10000);
-    }
-    ::CloseHandle(info_.hProcess);
-    ::CloseHandle(info_.hThread);
+  if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process_.get(), 99);
+    ::WaitForSingleObject(process_.get(), 10000);
   }
 }
 
 bool AppProcess::HasExited() const noexcept {
-  return info_.hProcess == nullptr || ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0;
+  return !process_ || ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
 }
 
 std::optional<DWORD> AppProcess::ExitCode() const noexcept {
   DWORD code = 0;
-  if (!HasExited() || ::GetExitCodeProcess(info_.hProcess, &code) == FALSE) {
+  if (!HasExited() || ::GetExitCodeProcess(process_.get(), &code) == FALSE) {
     return std::nullopt;
   }
   return code;

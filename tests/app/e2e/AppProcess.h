@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "handle/UniqueHandle.h"
+
 namespace tdx::e2e {
 
 // The program's path in Wine's view of the file system: the build passes the host path.
@@ -22,14 +24,15 @@ class AppProcess final {
   AppProcess& operator=(AppProcess&&) = delete;
   ~AppProcess();
 
-  [[nodiscard]] bool Started() const noexcept { return info_.hProcess != nullptr; }
-  [[nodiscard]] DWORD Id() const noexcept { return info_.dwProcessId; }
+  [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(process_); }
+  [[nodiscard]] DWORD Id() const noexcept { return id_; }
   [[nodiscard]] bool HasExited() const noexcept;
   // The exit code once the process has ended.
   [[nodiscard]] std::optional<DWORD> ExitCode() const noexcept;
 
  private:
-  PROCESS_INFORMATION info_{};
+  UniqueProcess process_;
+  DWORD id_ = 0;
 };
 
 }  // namespace tdx::e2e

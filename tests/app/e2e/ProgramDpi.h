@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "handle/UniqueHandle.h"
+
 namespace tdx::e2e {
 
 class ProgramDpi final {
@@ -20,7 +22,7 @@ class ProgramDpi final {
   ~ProgramDpi();
 
  private:
-  HKEY desktop_ = nullptr;
+  UniqueHkey desktop_;
   std::optional<DWORD> saved_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "Layout.h"
 #include "WaitFor.h"
+#include "handle/UniqueHandle.h"
 
 namespace tdx::e2e {
 namespace {
@@ -21,16 +22,16 @@ std::vector<std::uint32_t> CaptureClient(HWND control, int& width, int& height) 
   height = rect.bottom - rect.top;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
                                     static_cast<std::size_t>(height));
-  const tdx::app::ScreenDc screen;
-  const HDC memory = ::CreateCompatibleDC(screen.get());
-  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen.get(), width, height);
-  const HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
-  ::SelectObject(memory, old);
+  const UniqueWindowDc screen = GetWindowDc();
+  const UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+  const UniqueBitmap bitmap(::CreateCompatibleBitmap(screen.get(), width, height));
+  {
+    const UniqueSelection selected = SelectInto(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
+  }
   BITMAPINFO info = tdx::app::TopDownRgb32(width, height);
-  ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
+  ::GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &info,
+              DIB_RGB_COLORS);
   return pixels;
 }
 
@@ -80,9 +81,9 @@ std::vector<InkBand> ShownLines(HWND control) {
 
 TextMeasure MeasureText(const char* text, int dpi, LONG width) {
   TextMeasure measure;
-  const tdx::app::UniqueFont font = tdx::app::CreateControlFont(dpi);
-  const tdx::app::ScreenDc screen;
-  const HGDIOBJ old = ::SelectObject(screen.get(), font.get());
+  const UniqueFont font = tdx::app::CreateControlFont(dpi);
+  const UniqueWindowDc screen = GetWindowDc();
+  const UniqueSelection selected = SelectInto(screen.get(), font.get());
   char face[LF_FACESIZE] = {};
   ::GetTextFaceA(screen.get(), LF_FACESIZE, face);
   measure.face = face;
@@ -92,7 +93,6 @@ TextMeasure MeasureText(const char* text, int dpi, LONG width) {
   measure.needed = RECT{0, 0, width, 0};
   ::DrawTextA(screen.get(), text, -1, &measure.needed,
               DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT);
-  ::SelectObject(screen.get(), old);
   measure.lines = metrics.tmHeight > 0 ? measure.needed.bottom / metrics.tmHeight : 0;
   return measure;
 }
