@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "text/AnsiText.h"
@@ -21,6 +22,11 @@ constexpr std::array<char, kAppTitleLength + 1> kAnsiAppTitle = [] {
   return title;
 }();
 
+// A box that allocates nothing, for when memory or the program itself has failed.
+void ShowAnsi(HWND owner, const char* text) noexcept {
+  ::MessageBoxA(owner, text, kAnsiAppTitle.data(), MB_OK);
+}
+
 }  // namespace
 
 std::wstring FormatErrorMessage(const RaisedError& error) {
@@ -34,8 +40,22 @@ void ShowMessage(HWND owner, const std::wstring& text) {
   ::MessageBoxA(owner, ansiText.c_str(), ansiTitle.c_str(), MB_OK);
 }
 
-void ShowOutOfMemory(HWND owner) noexcept {
-  ::MessageBoxA(owner, kOutOfMemoryMessage, kAnsiAppTitle.data(), MB_OK);
+void ShowFailure(HWND owner, const std::exception_ptr& failure) noexcept {
+  if (!failure) {
+    ShowAnsi(owner, kUnexpectedErrorMessage);
+    return;
+  }
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const RaisedError& error) {
+      ShowMessage(owner, FormatErrorMessage(error));
+    }
+  } catch (const std::bad_alloc&) {
+    ShowAnsi(owner, kOutOfMemoryMessage);
+  } catch (...) {
+    ShowAnsi(owner, kUnexpectedErrorMessage);
+  }
 }
 
 }  // namespace tdx::app

@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-#include <new>
-
 #include "AppMessages.h"
-#include "error/RaisedError.h"
 #include "frmRegistryWipe.h"
 
 namespace {
@@ -40,10 +37,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     tdx::app::frmRegistryWipe form(instance);
     form.Show(showCommand);
     return tdx::app::RunMessageLoop(form);
-  } catch (const tdx::RaisedError& error) {
-    tdx::app::ShowMessage(nullptr, tdx::app::FormatErrorMessage(error));
-  } catch (const std::bad_alloc&) {
-    tdx::app::ShowOutOfMemory(nullptr);
+  } catch (...) {
+    tdx::app::ShowFailure(nullptr);
   }
   return 1;
 }

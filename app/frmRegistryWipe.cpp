@@ -1,6 +1,6 @@
 #include "frmRegistryWipe.h"
 
-#include <new>
+#include <exception>
 #include <string>
 
 #include "AppMessages.h"
@@ -156,25 +156,21 @@ void frmRegistryWipe::Form_Load() {
 }
 
 void frmRegistryWipe::btnWipe_Click() {
-  std::wstring message;
-  bool outOfMemory = false;
+  std::exception_ptr failure;
   {
     // The wipe holds the window until it ends, which for a large tree takes a while.
     const WaitCursor busy;
     try {
       tdx::reg::DeleteKeyTree(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
                               tdx::reg::kSettingsParentPath, tdx::reg::kSettingsKeyName);
-      message = kWipedMessage;
-    } catch (const RaisedError& error) {
-      message = FormatErrorMessage(error);
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+    } catch (...) {
+      failure = std::current_exception();
     }
   }
-  if (outOfMemory) {
-    ShowOutOfMemory(window_.get());
+  if (failure) {
+    ShowFailure(window_.get(), failure);
   } else {
-    ShowMessage(window_.get(), message);
+    ShowMessage(window_.get(), kWipedMessage);
   }
   Unload();
 }
@@ -211,8 +207,7 @@ LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM w
   try {
     return form->HandleMessage(window, message, wParam, lParam);
   } catch (...) {
-    // Only an allocation can fail here.
-    ShowOutOfMemory(window);
+    ShowFailure(window);
     form->Unload();
     return 0;
   }
