@@ -1,5 +1,6 @@
-// The window icon: the exact calls and messages through a recording IconApi, then real windows
-// under Wine with the icon group "AAA" that this test program carries.
+// The window icon: the exact calls and messages through a recording IconApi, one table over the
+// owner chain, the top-level flag and failing loads; then real windows under Wine with the icon
+// group "AAA" that this test program carries.
 
 #include "ui/LibIcon.h"
 
@@ -8,9 +9,9 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,22 @@ const HWND kWindow = Fake<HWND>(0x10);
 const HWND kOwnerA = Fake<HWND>(0x20);
 const HWND kOwnerB = Fake<HWND>(0x30);
 
-// Records every call as a line of text, so that a test states the whole sequence it expects.
-// Its metrics differ for each index and its instance handle changes at each read, so that a
-// swapped metric or an instance handle kept from an earlier read shows in the log.
+std::string Name(HWND window) {
+  const std::map<HWND, std::string> names{
+      {nullptr, "0"}, {kWindow, "W"}, {kOwnerA, "A"}, {kOwnerB, "B"}};
+  const auto found = names.find(window);
+  return found == names.end() ? "?" : found->second;
+}
+
+std::string Hex(std::uintptr_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
+
+// Notes every call as a line of text. Its metrics differ for each index and its instance handle
+// changes at each read, so that a swapped metric or an instance handle kept from an earlier read
+// shows in the log; the nth load returns 0x100 * n, or 0 when loads fail.
 class RecordingIconApi final : public tdx::ui::IconApi {
  public:
   std::map<HWND, HWND> owners;  // window -> owner; absent means no owner
@@ -59,128 +73,172 @@ class RecordingIconApi final : public tdx::ui::IconApi {
                     UINT flags) override {
     ++loads_;
     const HANDLE icon = loadsFail ? nullptr : Fake<HANDLE>(0x100 * loads_);
-    std::ostringstream line;
-    line << "LoadImageA(" << Hex(instance) << ", " << name << ", " << type << ", " << width << ", "
-         << height << ", " << Hex(flags) << ") -> " << Hex(icon);
-    log.push_back(line.str());
+    log.push_back("LoadImageA(" + Hex(reinterpret_cast<std::uintptr_t>(instance)) + ", " + name +
+                  ", " + std::to_string(type) + ", " + std::to_string(width) + ", " +
+                  std::to_string(height) + ", " + Hex(flags) + ") -> " +
+                  Hex(reinterpret_cast<std::uintptr_t>(icon)));
     return icon;
   }
   LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
-    std::ostringstream line;
-    line << "SendMessageA(" << Name(window) << ", " << Hex(message) << ", "
-         << (wParam == ICON_BIG     ? "ICON_BIG"
-             : wParam == ICON_SMALL ? "ICON_SMALL"
-                                    : "?")
-         << ", " << Hex(lParam) << ")";
-    log.push_back(line.str());
+    const std::map<WPARAM, std::string> sizes{{ICON_BIG, "ICON_BIG"}, {ICON_SMALL, "ICON_SMALL"}};
+    const auto size = sizes.find(wParam);
+    log.push_back("SendMessageA(" + Name(window) + ", " + Hex(message) + ", " +
+                  (size == sizes.end() ? "?" : size->second) + ", " +
+                  Hex(static_cast<std::uintptr_t>(lParam)) + ")");
     return 0x7777;  // an earlier icon, which the caller must not use
   }
   HINSTANCE Instance() override {
     ++instances_;
     const auto instance = Fake<HINSTANCE>(0x400000 * instances_);
-    log.push_back("Instance() -> " + Hex(instance));
+    log.push_back("Instance() -> " + Hex(reinterpret_cast<std::uintptr_t>(instance)));
     return instance;
   }
 
  private:
-  static std::string Name(HWND window) {
-    if (window == nullptr) {
-      return "0";
-    }
-    if (window == kWindow) {
-      return "W";
-    }
-    if (window == kOwnerA) {
-      return "A";
-    }
-    if (window == kOwnerB) {
-      return "B";
-    }
-    return Hex(window);
-  }
-  template <typename T>
-  static std::string Hex(T value) {
-    std::ostringstream out;
-    if constexpr (std::is_pointer_v<T>) {
-      out << "0x" << std::hex << reinterpret_cast<std::uintptr_t>(value);
-    } else {
-      out << "0x" << std::hex << static_cast<std::uintptr_t>(value);
-    }
-    return out.str();
-  }
-
   std::uintptr_t loads_ = 0;
   std::uintptr_t instances_ = 0;
 };
 
-// The calls of the two loads, with the messages of each size in between.
-std::vector<std::string> Expected(const std::vector<std::string>& walk,
-                                  const std::vector<std::string>& bigMessages,
-                                  const std::vector<std::string>& smallMessages,
-                                  const char* bigIcon = "0x100", const char* smallIcon = "0x200") {
-  std::vector<std::string> calls = walk;
-  calls.insert(
-      calls.end(),
-      {"GetSystemMetrics(11) -> 32", "GetSystemMetrics(12) -> 31", "Instance() -> 0x400000",
-       std::string("LoadImageA(0x400000, AAA, 1, 32, 31, 0x8000) -> ") + bigIcon});
-  for (const std::string& window : bigMessages) {
-    calls.push_back("SendMessageA(" + window + ", 0x80, ICON_BIG, " + bigIcon + ")");
-  }
-  calls.insert(
-      calls.end(),
-      {"GetSystemMetrics(49) -> 16", "GetSystemMetrics(50) -> 15", "Instance() -> 0x800000",
-       std::string("LoadImageA(0x800000, AAA, 1, 16, 15, 0x8000) -> ") + smallIcon});
-  for (const std::string& window : smallMessages) {
-    calls.push_back("SendMessageA(" + window + ", 0x80, ICON_SMALL, " + smallIcon + ")");
+enum class Owners { None, Chain };  // Chain: W is owned by A, A by B, and B by no one
+
+// The owner walks that the cases call for.
+using Walk = std::vector<std::string>;
+const Walk kNoWalk;
+const Walk kWalkAlone = {"GetWindow(W, 4) -> 0"};
+const Walk kWalkChain = {"GetWindow(W, 4) -> A", "GetWindow(A, 4) -> B", "GetWindow(B, 4) -> 0"};
+
+struct IconCase {
+  const char* name;
+  HWND window;
+  Owners owners;
+  bool topLevel;
+  bool loadsFail;
+  Walk walk;
+  std::vector<std::string> receivers;  // of each icon, in order
+  const char* group = "AAA";
+};
+
+void PrintTo(const IconCase& c, std::ostream* out) { *out << c.name; }
+
+const IconCase kCases[] = {
+    {"without the flag no owner is asked for", kWindow, Owners::None, false, false, kNoWalk, {"W"}},
+    {"without the flag an owner gets nothing",
+     kWindow,
+     Owners::Chain,
+     false,
+     false,
+     kNoWalk,
+     {"W"}},
+    {"a window without owner is its own top level and gets each icon twice",
+     kWindow,
+     Owners::None,
+     true,
+     false,
+     kWalkAlone,
+     {"W", "W"}},
+    {"the end of the chain gets each icon just before the window, its middle none",
+     kWindow,
+     Owners::Chain,
+     true,
+     false,
+     kWalkChain,
+     {"B", "W"}},
+    {"failed loads without the flag still send each message, with 0",
+     kWindow,
+     Owners::None,
+     false,
+     true,
+     kNoWalk,
+     {"W"}},
+    {"failed loads without owner still send every message, with 0",
+     kWindow,
+     Owners::None,
+     true,
+     true,
+     kWalkAlone,
+     {"W", "W"}},
+    {"failed loads with an owner but no flag still send each message, with 0",
+     kWindow,
+     Owners::Chain,
+     false,
+     true,
+     kNoWalk,
+     {"W"}},
+    {"failed loads along the chain still send every message, with 0",
+     kWindow,
+     Owners::Chain,
+     true,
+     true,
+     kWalkChain,
+     {"B", "W"}},
+    {"no window asks for no owner and sends every message to handle 0",
+     nullptr,
+     Owners::Chain,
+     true,
+     false,
+     kNoWalk,
+     {"0", "0"}},
+    {"the group it is given is loaded, in the ANSI code page",
+     kWindow,
+     Owners::None,
+     false,
+     false,
+     kNoWalk,
+     {"W"},
+     "MAIN_ICON"},
+};
+
+// What each size asks for before its load, its load's arguments, and the handle the fake gives.
+struct SizeCalls {
+  std::vector<std::string> before;
+  std::string load;
+  std::string icon;
+  std::string size;
+};
+
+// The whole sequence of a case: the walk, then for each size its two metrics, a fresh instance
+// handle, the load, and that load's one handle to every receiver.
+std::vector<std::string> ExpectedCalls(const IconCase& c) {
+  const SizeCalls sizes[] = {
+      {{"GetSystemMetrics(11) -> 32", "GetSystemMetrics(12) -> 31", "Instance() -> 0x400000"},
+       std::string("LoadImageA(0x400000, ") + c.group + ", 1, 32, 31, 0x8000)",
+       "0x100",
+       "ICON_BIG"},
+      {{"GetSystemMetrics(49) -> 16", "GetSystemMetrics(50) -> 15", "Instance() -> 0x800000"},
+       std::string("LoadImageA(0x800000, ") + c.group + ", 1, 16, 15, 0x8000)",
+       "0x200",
+       "ICON_SMALL"},
+  };
+  std::vector<std::string> calls = c.walk;
+  for (const SizeCalls& size : sizes) {
+    const std::string icon = c.loadsFail ? "0x0" : size.icon;
+    calls.insert(calls.end(), size.before.begin(), size.before.end());
+    calls.push_back(size.load + " -> " + icon);
+    for (const std::string& receiver : c.receivers) {
+      std::string message = "SendMessageA(";
+      message += receiver;
+      message += ", 0x80, " + size.size + ", " + icon + ")";
+      calls.push_back(message);
+    }
   }
   return calls;
 }
 
-TEST(SetIcon, WithoutTheTopLevelFlagAsksForNoOwnerAndSetsBothIconsOnTheWindowOnly) {
+class SetIconCalls : public testing::TestWithParam<IconCase> {};
+
+TEST_P(SetIconCalls, AreExactlyTheCallsAndMessagesOfTheCaseInOrder) {
+  const IconCase& c = GetParam();
   RecordingIconApi api;
-  api.owners = {{kWindow, kOwnerA}};
-  tdx::ui::SetIcon(api, kWindow, L"AAA", false);
-  EXPECT_THAT(api.log, ElementsAreArray(Expected({}, {"W"}, {"W"})));
+  if (c.owners == Owners::Chain) {
+    api.owners = {{kWindow, kOwnerA}, {kOwnerA, kOwnerB}};
+  }
+  api.loadsFail = c.loadsFail;
+  const std::string group = c.group;
+  tdx::ui::SetIcon(api, c.window, std::wstring(group.begin(), group.end()), c.topLevel);
+  EXPECT_THAT(api.log, ElementsAreArray(ExpectedCalls(c)));
 }
 
-TEST(SetIcon, WindowWithoutOwnerIsItsOwnTopLevelWindowAndGetsEachIconTwice) {
-  RecordingIconApi api;
-  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
-  EXPECT_THAT(api.log,
-              ElementsAreArray(Expected({"GetWindow(W, 4) -> 0"}, {"W", "W"}, {"W", "W"})));
-}
-
-TEST(SetIcon, WalksTheOwnerChainToItsEndAndSetsEachIconThereJustBeforeTheWindow) {
-  RecordingIconApi api;
-  api.owners = {{kWindow, kOwnerA}, {kOwnerA, kOwnerB}};
-  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
-  EXPECT_THAT(api.log, ElementsAreArray(Expected(
-                           {"GetWindow(W, 4) -> A", "GetWindow(A, 4) -> B", "GetWindow(B, 4) -> 0"},
-                           {"B", "W"}, {"B", "W"})));
-}
-
-TEST(SetIcon, NoWindowMakesNoOwnerCallAndSendsEveryMessageToHandleZero) {
-  RecordingIconApi api;
-  tdx::ui::SetIcon(api, nullptr, L"AAA", true);
-  EXPECT_THAT(api.log, ElementsAreArray(Expected({}, {"0", "0"}, {"0", "0"})));
-}
-
-TEST(SetIcon, FailedLoadsStillSendEveryMessageWithHandleZero) {
-  RecordingIconApi api;
-  api.owners = {{kWindow, kOwnerA}};
-  api.loadsFail = true;
-  tdx::ui::SetIcon(api, kWindow, L"AAA", true);
-  EXPECT_THAT(api.log, ElementsAreArray(Expected({"GetWindow(W, 4) -> A", "GetWindow(A, 4) -> 0"},
-                                                 {"A", "W"}, {"A", "W"}, "0x0", "0x0")));
-}
-
-TEST(SetIcon, LoadsTheGroupItIsGivenInTheAnsiCodePage) {
-  RecordingIconApi api;
-  tdx::ui::SetIcon(api, kWindow, L"MAIN_ICON", false);
-  ASSERT_EQ(api.log.size(), 10U);
-  EXPECT_EQ(api.log[3], "LoadImageA(0x400000, MAIN_ICON, 1, 32, 31, 0x8000) -> 0x100");
-  EXPECT_EQ(api.log[8], "LoadImageA(0x800000, MAIN_ICON, 1, 16, 15, 0x8000) -> 0x200");
-}
+INSTANTIATE_TEST_SUITE_P(Table, SetIconCalls, testing::ValuesIn(kCases));
 
 // Real windows ------------------------------------------------------------------------------
 
