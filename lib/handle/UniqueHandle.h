@@ -108,8 +108,8 @@ struct ReleaseTraits {
 using UniqueFind = UniqueHandle<ReleaseTraits<HANDLE, &::FindClose, NoHandle::InvalidValue>>;
 // A file of CreateFileA.
 using UniqueFile = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle, NoHandle::InvalidValue>>;
-// A process or a thread of CreateProcessA, or another kernel object.
-using UniqueProcess = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle>>;
+// A kernel object whose calls fail with a null handle: a process, a thread, a pipe, an event.
+using UniqueKernelHandle = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle>>;
 // A module loaded with LoadLibraryExA, as a program or as a data file.
 using UniqueModule = UniqueHandle<ReleaseTraits<HMODULE, &::FreeLibrary>>;
 // A window the program made. The window system may destroy it first (the close box does); the

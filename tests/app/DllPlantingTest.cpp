@@ -42,8 +42,8 @@ constexpr auto kRunLimit = 60s;
 constexpr DWORD kNotStarted = 0;
 constexpr DWORD kCouldNotStart = ~DWORD{0};
 
+using tdx::UniqueKernelHandle;
 using tdx::UniqueModule;
-using tdx::UniqueProcess;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -109,8 +109,8 @@ void Debug(const std::string& folder, std::atomic<DWORD>& id, LoadReport& run) {
     id = kCouldNotStart;
     return;
   }
-  const UniqueProcess process(info.hProcess);
-  const UniqueProcess thread(info.hThread);
+  const UniqueKernelHandle process(info.hProcess);
+  const UniqueKernelHandle thread(info.hThread);
   id = info.dwProcessId;
   const auto deadline = tdx::e2e::Clock::now() + kRunLimit;
   bool programRuns = false;
@@ -180,7 +180,7 @@ LoadReport RunToClosingBox(const std::string& folder) {
   } else {
     Drive(id, run);
     if (::testing::Test::HasFatalFailure()) {
-      const UniqueProcess process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
+      const UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
       ::TerminateProcess(process.get(), 1);
     }
   }
@@ -305,8 +305,8 @@ TEST_F(DllPlanting, ThePlantedCopiesAreLoadedByAProgramThatDoesNotRestrictItsSea
   ASSERT_NE(::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              Folder("planted").c_str(), &startup, &info),
             0);
-  const UniqueProcess process(info.hProcess);
-  const UniqueProcess thread(info.hThread);
+  const UniqueKernelHandle process(info.hProcess);
+  const UniqueKernelHandle thread(info.hThread);
   ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
   DWORD exitCode = 1;
   ::GetExitCodeProcess(process.get(), &exitCode);

@@ -12,12 +12,7 @@
 
 namespace {
 
-struct HandleTraits {
-  using Type = HANDLE;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type handle) noexcept { ::CloseHandle(handle); }
-};
-using UniqueKernelHandle = tdx::UniqueHandle<HandleTraits>;
+using tdx::UniqueKernelHandle;
 
 struct ProbeRun {
   DWORD exitCode = 0;

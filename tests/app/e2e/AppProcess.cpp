@@ -25,7 +25,7 @@ AppProcess::AppProcess() {
     ADD_FAILURE() << "cannot start " << commandLine << ": " << ::GetLastError();
     return;
   }
-  const UniqueProcess thread(info.hThread);
+  const UniqueKernelHandle thread(info.hThread);
   process_.reset(info.hProcess);
   id_ = info.dwProcessId;
 }

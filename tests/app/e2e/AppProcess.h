@@ -31,7 +31,7 @@ class AppProcess final {
   [[nodiscard]] std::optional<DWORD> ExitCode() const noexcept;
 
  private:
-  UniqueProcess process_;
+  UniqueKernelHandle process_;
   DWORD id_ = 0;
 };
 
