@@ -57,6 +57,9 @@ std::optional<Sample> Start(const std::string& program, bool untilWindow) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
+  // What the previous program's end set going (Wine's desktop process tidying its window away)
+  // runs on the same CPU: it is let finish first.
+  ::Sleep(300);
   const double begin = Now();
   if (::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        folder.empty() ? nullptr : folder.c_str(), &startup, &info) == 0) {
