@@ -36,12 +36,14 @@
 
 #include "StackHighWater.h"
 #include "error/RaisedError.h"
+#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/WindowsKeyStore.h"
 #include "support/TestRegistry.h"
 
 namespace {
 
+using tdx::UniqueHkey;
 using tdx::test::BuildBushyTree;
 using tdx::test::Check;
 using tdx::test::CreateWithValue;
@@ -67,23 +69,23 @@ std::string ChainName(int level) {
 
 // The root and `levels` keys below it, one under the other.
 void BuildChain(int levels) {
-  HKEY key = CreateWithValue(HKEY_CURRENT_USER, kRootPath);
+  UniqueHkey key = CreateWithValue(HKEY_CURRENT_USER, kRootPath);
   for (int level = 1; level <= levels; ++level) {
-    HKEY next = CreateWithValue(key, ChainName(level).c_str());
-    RegCloseKey(key);
-    key = next;
+    key = CreateWithValue(key.get(), ChainName(level).c_str());
   }
-  RegCloseKey(key);
 }
 
-bool RootExists() {
+// Whether path opens with these rights below HKEY_CURRENT_USER; the key is closed at once.
+bool Opens(const char* path, REGSAM access) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRootPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, access, &key) != ERROR_SUCCESS) {
     return false;
   }
-  RegCloseKey(key);
+  const UniqueHkey opened(key);
   return true;
 }
+
+bool RootExists() { return Opens(kRootPath, KEY_READ); }
 
 // The deepest chain of three-letter names below the root whose deepest key an ANSI call can
 // still name by its full path, and that path's length in bytes.
@@ -99,11 +101,9 @@ ChainLimit ProbeChainLimit() {
   std::string path = kRootPath;
   for (int level = 1; level <= kProbe; ++level) {
     path.append("\\").append(ChainName(level));
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    if (!Opens(path.c_str(), KEY_ALL_ACCESS)) {
       break;
     }
-    RegCloseKey(key);
     limit.levels = level;
     limit.pathBytes = path.size();
   }
@@ -127,6 +127,8 @@ void DeleteByLibrary() {
 // DeleteKey (open the parent afresh, delete the key, close the parent) and DeleteKeyTree (open
 // the key by its full path, count its subkeys once, take the subkey at index 0 once per subkey,
 // delete the key through its parent, close it). A status other than 0 is returned as it came.
+// Its handles are raw and closed by hand, each close where the wipe makes it, so that what is
+// timed is the calls alone.
 LONG SequenceDeleteKey(HKEY root, const std::string& parentPath, const std::string& keyName) {
   HKEY parent = nullptr;
   LONG status = RegOpenKeyExA(root, parentPath.c_str(), 0, KEY_ALL_ACCESS, &parent);
@@ -182,6 +184,7 @@ void DeleteBySequence() {
   Check(SequenceDeleteKeyTree(HKEY_CURRENT_USER, "Software", "Tandrel"), "the sequence");
 }
 
+// Raw like the sequence: the root's close, before its deletion, is part of what is timed.
 void DeleteByRegDeleteTree() {
   HKEY root = nullptr;
   Check(RegOpenKeyExA(HKEY_CURRENT_USER, kRootPath, 0, KEY_ALL_ACCESS, &root), "RegOpenKeyExA");
@@ -450,13 +453,7 @@ std::size_t WipeStack(int keys, bool chain) {
 }
 
 // Opens a key of this name so that a trace of the server's requests can be cut at it.
-void Mark(const char* text) {
-  HKEY key = nullptr;
-  RegOpenKeyExA(HKEY_CURRENT_USER, text, 0, KEY_READ, &key);
-  if (key != nullptr) {
-    RegCloseKey(key);
-  }
-}
+void Mark(const char* text) { Opens(text, KEY_READ); }
 
 int Run(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "handle/UniqueHandle.h"
+
 namespace {
 
 struct Sample {
@@ -66,7 +68,8 @@ std::optional<Sample> Start(const std::string& program, bool untilWindow) {
     std::fprintf(stderr, "cannot start %s: %lu\n", program.c_str(), ::GetLastError());
     return std::nullopt;
   }
-  ::CloseHandle(info.hThread);
+  const tdx::UniqueKernelHandle process(info.hProcess);
+  tdx::UniqueKernelHandle(info.hThread).reset();  // the thread's handle is not needed
   std::optional<Sample> sample;
   if (!untilWindow) {
     if (::WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0) {
@@ -100,7 +103,6 @@ std::optional<Sample> Start(const std::string& program, bool untilWindow) {
       ::WaitForSingleObject(info.hProcess, INFINITE);
     }
   }
-  ::CloseHandle(info.hProcess);
   return sample;
 }
 

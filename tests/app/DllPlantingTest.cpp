@@ -90,12 +90,6 @@ std::string PathOf(HANDLE file) {
   return result;
 }
 
-void CloseFile(HANDLE file) {
-  if (file != nullptr) {
-    ::CloseHandle(file);
-  }
-}
-
 // The debugger: starts the program as its debuggee (a debugger's events come to the thread that
 // started the process) and records each image the loader maps until the process ends.
 void Debug(const std::string& folder, std::atomic<DWORD>& id, LoadReport& run) {
@@ -124,13 +118,16 @@ void Debug(const std::string& folder, std::atomic<DWORD>& id, LoadReport& run) {
     }
     DWORD answer = DBG_CONTINUE;
     switch (event.dwDebugEventCode) {
-      case CREATE_PROCESS_DEBUG_EVENT:
-        CloseFile(event.u.CreateProcessInfo.hFile);
+      // The image files of these events are the debugger's to close (null when none came).
+      case CREATE_PROCESS_DEBUG_EVENT: {
+        const UniqueKernelHandle image(event.u.CreateProcessInfo.hFile);
         break;
-      case LOAD_DLL_DEBUG_EVENT:
-        run.loads.push_back({PathOf(event.u.LoadDll.hFile), !programRuns});
-        CloseFile(event.u.LoadDll.hFile);
+      }
+      case LOAD_DLL_DEBUG_EVENT: {
+        const UniqueKernelHandle image(event.u.LoadDll.hFile);
+        run.loads.push_back({PathOf(image.get()), !programRuns});
         break;
+      }
       case EXCEPTION_DEBUG_EVENT:
         // The loader stops once for its debugger when the process is ready to run the program.
         if (!programRuns &&
@@ -239,19 +236,19 @@ class DllPlanting : public testing::Test {
   // prefix; Windows reads no such key.
   static void PreferNative(const std::string& program) {
     const std::string path = "Software\\Wine\\AppDefaults\\" + program + "\\DllOverrides";
-    HKEY key = nullptr;
+    HKEY made = nullptr;
     ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &key, nullptr),
+                                nullptr, &made, nullptr),
               ERROR_SUCCESS);
+    const tdx::UniqueHkey key(made);
     for (const std::string& name : planted_) {
       // Wine names a DLL here without its .dll, and any other module with its extension.
       const bool dll = name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0;
       const std::string module = name.substr(0, dll ? name.size() - 4 : name.size());
       constexpr char kOrder[] = "native,builtin";
-      ::RegSetValueExA(key, module.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kOrder),
+      ::RegSetValueExA(key.get(), module.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kOrder),
                        sizeof kOrder);
     }
-    ::RegCloseKey(key);
   }
 
   static void TearDownTestSuite() { tdx::test::RemoveAll(root_); }

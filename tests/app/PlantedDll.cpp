@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ImportTable.h"
+#include "handle/UniqueHandle.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ void LeaveMarker(HMODULE self) {
       importers += ModulePath(module) + "\n";
     }
   }
-  const HANDLE file = ::CreateFileA((path + ".loaded").c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  const tdx::UniqueFile file(::CreateFileA((path + ".loaded").c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
     DWORD written = 0;
-    ::WriteFile(file, importers.data(), static_cast<DWORD>(importers.size()), &written, nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.get(), importers.data(), static_cast<DWORD>(importers.size()), &written,
+                nullptr);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
@@ -370,21 +371,22 @@ TEST(LibRegistryAnsiLimit, AValueStoredByAUnicodeWriterOutsideTheCodePageReadsAs
       {L"\u0141\u00F3d\u017A", L"L\u00F3dz"},  // Łódź: best fits where 1252 has none
       {L"caf\u00E9", L"caf\u00E9"},            // the code page's own characters come back
   };
-  HKEY key = nullptr;
+  HKEY made = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+                              nullptr, &made, nullptr),
             ERROR_SUCCESS);
+  UniqueHkey key(made);
   for (const Case& c : cases) {
     const std::wstring text = c.stored;
     const DWORD bytes = static_cast<DWORD>(text.size() + 1) * static_cast<DWORD>(sizeof(wchar_t));
-    ASSERT_EQ(::RegSetValueExW(key, L"Value", 0, REG_SZ,
+    ASSERT_EQ(::RegSetValueExW(key.get(), L"Value", 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(text.c_str()), bytes),
               ERROR_SUCCESS);
     EXPECT_EQ(GetStringValue(SystemRegistry(), kHkeyCurrentUser, path, L"Value", L"default"),
               c.read)
         << ToAnsi(c.stored);
   }
-  ::RegCloseKey(key);
+  key.reset();
   ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
 }
 #endif

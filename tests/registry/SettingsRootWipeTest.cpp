@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
@@ -171,9 +172,7 @@ TEST(SettingsRootViews, TheWipeRemovesTheRootAsBoth32And64BitProgramsSeeIt) {
   const auto opens = [](HKEY root, const std::string& path, REGSAM view) {
     HKEY key = nullptr;
     const LONG status = ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key);
-    if (status == ERROR_SUCCESS) {
-      ::RegCloseKey(key);
-    }
+    const UniqueHkey opened(status == ERROR_SUCCESS ? key : nullptr);
     return status;
   };
   for (const View& view : views) {
@@ -181,7 +180,7 @@ TEST(SettingsRootViews, TheWipeRemovesTheRootAsBoth32And64BitProgramsSeeIt) {
     ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, (kRoot + "\\Saved " + view.name).c_str(), 0,
                                 nullptr, 0, KEY_WRITE | view.flag, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    ::RegCloseKey(key);
+    const UniqueHkey made(key);
   }
   for (const View& view : views) {
     for (const View& saved : views) {
@@ -192,11 +191,13 @@ TEST(SettingsRootViews, TheWipeRemovesTheRootAsBoth32And64BitProgramsSeeIt) {
   if (RunsUnderWow64()) {
     // The views are real in this prefix: a machine key of this process is not in the 64-bit one.
     const std::string machine = "Software\\TDXTests\\Wow64View";
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, machine.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegCloseKey(key);
+    {
+      HKEY key = nullptr;
+      ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, machine.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const UniqueHkey made(key);
+    }
     EXPECT_EQ(opens(HKEY_LOCAL_MACHINE, machine, KEY_WOW64_64KEY), ERROR_FILE_NOT_FOUND);
     ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, machine.c_str());
   }

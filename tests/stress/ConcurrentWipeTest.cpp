@@ -21,6 +21,7 @@
 
 #include "StressSupport.h"
 #include "error/RaisedError.h"
+#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "support/Raised.h"
 #include "support/TestRegistry.h"
@@ -63,8 +64,8 @@ int RunChurn(int argc, char** argv) {
   const unsigned seed = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
   const long delay = std::strtol(argv[3], nullptr, 10);
   const int ops = std::atoi(argv[4]);
-  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]);
-  if (ready == nullptr) {
+  UniqueKernelHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]));
+  if (!ready) {
     return 65;
   }
   const std::vector<std::string> paths = TreePaths();
@@ -74,8 +75,8 @@ int RunChurn(int argc, char** argv) {
   LARGE_INTEGER start;
   LARGE_INTEGER now;
   QueryPerformanceFrequency(&frequency);
-  SetEvent(ready);
-  CloseHandle(ready);
+  SetEvent(ready.get());
+  ready.reset();
   QueryPerformanceCounter(&start);
   const auto elapsedUs = [&] {
     QueryPerformanceCounter(&now);
@@ -86,16 +87,16 @@ int RunChurn(int argc, char** argv) {
   for (int op = 0; op < ops && elapsedUs() < delay + 2000000; ++op) {
     if (random() % 2 == 0 || added.empty()) {
       const std::string& parent = paths[random() % paths.size()];
-      HKEY key = nullptr;
-      if (RegOpenKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, KEY_CREATE_SUB_KEY, &key) == 0) {
+      HKEY opened = nullptr;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, KEY_CREATE_SUB_KEY, &opened) == 0) {
+        const UniqueHkey key(opened);
         const std::string name = Join({"c", std::to_string(op)});
-        HKEY child = nullptr;
-        if (RegCreateKeyExA(key, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &child,
+        HKEY made = nullptr;
+        if (RegCreateKeyExA(key.get(), name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made,
                             nullptr) == 0) {
-          RegCloseKey(child);
+          const UniqueHkey child(made);  // only made: closed at once
           added.push_back(Join({parent, "\\", name}));
         }
-        RegCloseKey(key);
       }
     } else if (random() % 2 == 0) {
       RegDeleteKeyA(HKEY_CURRENT_USER, added[random() % added.size()].c_str());
@@ -146,8 +147,8 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
     registry->AddLink(Join({kSettingsRoot, "\\k0\\Link"}), "Software\\Decoy");
 
     const std::string eventName = Join({"TdxChurnReady", std::to_string(round)});
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    ASSERT_NE(ready, nullptr);
+    UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(ready);
     const long delay = round % 2 == 0 ? 0 : static_cast<long>(random() % 40000);
     const int ops = 20 + static_cast<int>(random() % 200);
     std::string command = Join({"\"", exe, "\" --churn ", std::to_string(random()), " ",
@@ -157,20 +158,20 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &process));
-    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    const UniqueKernelHandle child(process.hProcess);
+    const UniqueKernelHandle childThread(process.hThread);
+    ASSERT_EQ(WaitForSingleObject(ready.get(), 30000), WAIT_OBJECT_0);
+    ready.reset();
 
     const std::optional<RaisedError> error = Caught([&] {
       reg::DeleteKeyTree(registry->Store(), reg::kHkeyCurrentUser, L"Software", L"Tandrel");
     });
-    const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+    const DWORD waited = WaitForSingleObject(child.get(), 30000);
     if (waited != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 1);
+      TerminateProcess(child.get(), 1);
     }
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.get(), &code);
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the second process did not end";
     ASSERT_EQ(code, 0U);
 

@@ -12,6 +12,7 @@
 
 #include "StressSupport.h"
 #include "error/RaisedError.h"
+#include "handle/UniqueHandle.h"
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
 #include "support/RegistryFixture.h"
@@ -132,24 +133,23 @@ class WipeStressOnRegistry : public ::testing::Test {
   void TearDown() override { registry_->RemoveTree(kSettingsRoot); }
 
   static int Depth() {  // levels below the root, following the first subkey
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    HKEY root = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &root) != ERROR_SUCCESS) {
       return -1;
     }
+    UniqueHkey key(root);
     int depth = 0;
     for (;;) {
       char name[256];
       DWORD length = sizeof(name);
       HKEY next = nullptr;
-      if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != 0 ||
-          RegOpenKeyExA(key, name, 0, KEY_READ, &next) != 0) {
+      if (RegEnumKeyExA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != 0 ||
+          RegOpenKeyExA(key.get(), name, 0, KEY_READ, &next) != 0) {
         break;
       }
-      RegCloseKey(key);
-      key = next;
+      key = UniqueHkey(next);
       ++depth;
     }
-    RegCloseKey(key);
     return depth;
   }
 

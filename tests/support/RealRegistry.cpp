@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "handle/UniqueHandle.h"
 #include "registry/KeyStore.h"
 #include "registry/WindowsKeyStore.h"
 #include "text/AnsiText.h"
@@ -64,19 +65,19 @@ long CountFromHandleTable() {
 
 // Sets the key's DACL from its SDDL form, through a handle opened for that alone.
 LONG SetDacl(HKEY parent, const std::string& name, const char* sddl) {
-  HKEY key = nullptr;
-  LONG status = RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, WRITE_DAC, &key);
+  HKEY opened = nullptr;
+  LONG status = RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, WRITE_DAC, &opened);
   if (status != ERROR_SUCCESS) {
     return status;
   }
+  const UniqueHkey key(opened);
   PSECURITY_DESCRIPTOR sd = nullptr;
   status = ERROR_INVALID_PARAMETER;
   if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr) !=
       FALSE) {
-    status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+    status = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, sd);
     LocalFree(sd);
   }
-  RegCloseKey(key);
   return status;
 }
 
@@ -139,7 +140,7 @@ class RealRegistry final : public TestRegistry {
                         &key, nullptr) != ERROR_SUCCESS) {
       throw std::runtime_error("cannot create a key named outside the code page");
     }
-    RegCloseKey(key);
+    const UniqueHkey made(key);  // only made: closed at once
   }
 
  protected:
@@ -194,18 +195,18 @@ class RealRegistry final : public TestRegistry {
 
   // A key made as a link, with these bytes as its REG_LINK value SymbolicLinkValue, if any.
   static void MakeLink(const std::string& path, const std::optional<std::string>& linkValue) {
-    HKEY link = nullptr;
+    HKEY made = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
-                        KEY_ALL_ACCESS, nullptr, &link, nullptr) != ERROR_SUCCESS) {
+                        KEY_ALL_ACCESS, nullptr, &made, nullptr) != ERROR_SUCCESS) {
       throw std::runtime_error("cannot create link " + path);
     }
+    const UniqueHkey link(made);
     LONG status = ERROR_SUCCESS;
     if (linkValue) {
-      status = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+      status = RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
                               reinterpret_cast<const BYTE*>(linkValue->data()),
                               static_cast<DWORD>(linkValue->size()));
     }
-    RegCloseKey(link);
     if (status != ERROR_SUCCESS) {
       throw std::runtime_error("cannot set the link value of " + path);
     }

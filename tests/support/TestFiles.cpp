@@ -16,15 +16,16 @@ void MakeFolder(const std::wstring& path) {
 void MakeFolder(const std::string& path) { MakeFolder(FromAnsi(path)); }
 
 void MakeFile(const std::wstring& path, DWORD attributes) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot make file " + ToAnsi(path));
-  }
-  DWORD written = 0;
-  const DWORD bytes = static_cast<DWORD>(path.size()) * static_cast<DWORD>(sizeof(wchar_t));
-  ::WriteFile(file, path.data(), bytes, &written, nullptr);
-  ::CloseHandle(file);
+  {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      throw std::runtime_error("cannot make file " + ToAnsi(path));
+    }
+    DWORD written = 0;
+    const DWORD bytes = static_cast<DWORD>(path.size()) * static_cast<DWORD>(sizeof(wchar_t));
+    ::WriteFile(file.get(), path.data(), bytes, &written, nullptr);
+  }  // closed before the attributes change
   if (attributes != FILE_ATTRIBUTE_NORMAL && ::SetFileAttributesW(path.c_str(), attributes) == 0) {
     throw std::runtime_error("cannot set the attributes of " + ToAnsi(path));
   }

@@ -11,14 +11,6 @@
 
 namespace tdx::test {
 
-struct FileTraits {
-  using Type = HANDLE;
-  static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void Close(Type file) noexcept { ::CloseHandle(file); }
-};
-// An open file handle, closed exactly once.
-using UniqueFile = UniqueHandle<FileTraits>;
-
 void MakeFolder(const std::wstring& path);
 void MakeFolder(const std::string& path);
 void MakeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL);

@@ -65,19 +65,19 @@ UniqueKey Open(reg::KeyStore& store, const std::string& path, std::uint32_t opti
   return Own(store, key);
 }
 
-// Creates name under parent with one string value; the caller owns the key returned.
-KeyHandle CreateWithValue(reg::KeyStore& store, KeyHandle parent, const std::string& name) {
-  KeyHandle key = 0;
+// Creates name under parent with one string value and returns it open.
+UniqueKey CreateWithValue(reg::KeyStore& store, KeyHandle parent, const std::string& name) {
+  KeyHandle made = 0;
   std::uint32_t disposition = 0;
-  Status status = store.CreateKeyEx(parent, name, "", 0, reg::kKeyAllAccess, key, disposition);
+  Status status = store.CreateKeyEx(parent, name, "", 0, reg::kKeyAllAccess, made, disposition);
   if (status != 0) {
     throw std::runtime_error(Failure("create", name, status));
   }
+  UniqueKey key = Own(store, made);
   static const char kData[] = "some setting";
-  status = store.SetValueEx(key, "Value", reg::kRegSz,
+  status = store.SetValueEx(key.get(), "Value", reg::kRegSz,
                             reinterpret_cast<const unsigned char*>(kData), sizeof(kData));
   if (status != 0) {
-    store.CloseKey(key);
     throw std::runtime_error(Failure("set the value of", name, status));
   }
   return key;
@@ -166,16 +166,15 @@ void TestRegistry::BuildBushyTree(const std::string& path, long keys, long fanOu
   reg::KeyStore& store = Store();
   const int width = static_cast<int>(std::to_string(fanOut - 1).size());
   std::vector<UniqueKey> parents;
-  parents.push_back(Own(store, CreateWithValue(store, kHkeyCurrentUser, path)));
+  parents.push_back(CreateWithValue(store, kHkeyCurrentUser, path));
   // Key i > 0 is child (i - 1) % fanOut of key (i - 1) / fanOut; only the keys that will have
   // children stay open.
   const auto parentCount = static_cast<std::size_t>((keys - 1 + fanOut - 1) / fanOut);
   for (long i = 1; i < keys; ++i) {
     char name[24];
     std::snprintf(name, sizeof(name), "k%0*ld", width, (i - 1) % fanOut);
-    UniqueKey key = Own(
-        store,
-        CreateWithValue(store, parents[static_cast<std::size_t>((i - 1) / fanOut)].get(), name));
+    UniqueKey key =
+        CreateWithValue(store, parents[static_cast<std::size_t>((i - 1) / fanOut)].get(), name);
     if (static_cast<std::size_t>(i) < parentCount) {
       parents.push_back(std::move(key));
     }
@@ -184,12 +183,12 @@ void TestRegistry::BuildBushyTree(const std::string& path, long keys, long fanOu
 
 std::string TestRegistry::BuildChain(const std::string& path, int levels) {
   reg::KeyStore& store = Store();
-  UniqueKey key = Own(store, CreateWithValue(store, kHkeyCurrentUser, path));
+  UniqueKey key = CreateWithValue(store, kHkeyCurrentUser, path);
   std::string deepest = path;
   for (int level = 0; level < levels; ++level) {
     char name[8];
     std::snprintf(name, sizeof(name), "k%02d", level % 100);
-    key = Own(store, CreateWithValue(store, key.get(), name));
+    key = CreateWithValue(store, key.get(), name);
     deepest.append("\\").append(name);
   }
   return deepest;
@@ -264,9 +263,10 @@ void Check(LONG status, const char* what) {
   }
 }
 
-HKEY CreateWithValue(HKEY parent, const char* name) {
+UniqueHkey CreateWithValue(HKEY parent, const char* name) {
   static reg::WindowsKeyStore store;
-  return reinterpret_cast<HKEY>(CreateWithValue(store, reinterpret_cast<KeyHandle>(parent), name));
+  return UniqueHkey(reinterpret_cast<HKEY>(
+      CreateWithValue(store, reinterpret_cast<KeyHandle>(parent), name).release()));
 }
 
 void BuildBushyTree(const std::string& path, long keys) {

@@ -17,6 +17,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "handle/UniqueHandle.h"
 #endif
 
 namespace tdx::test {
@@ -105,7 +107,7 @@ void RemoveTree(reg::KeyStore& store, const std::string& path);
 // Throws std::runtime_error naming the call and its status unless status is ERROR_SUCCESS.
 void Check(LONG status, const char* what);
 // Creates name under parent, gives it one string value and returns it open.
-HKEY CreateWithValue(HKEY parent, const char* name);
+UniqueHkey CreateWithValue(HKEY parent, const char* name);
 // TestRegistry::BuildBushyTree on the real registry.
 void BuildBushyTree(const std::string& path, long keys);
 #endif
