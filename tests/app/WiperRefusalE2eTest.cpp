@@ -11,6 +11,7 @@
 
 #include "e2e/RealInput.h"
 #include "e2e/WiperE2eFixture.h"
+#include "handle/UniqueHandle.h"
 
 namespace {
 
@@ -78,8 +79,9 @@ TEST_F(WiperRefusalTest, RemovesAHalfMadeLinkAsTheRootAndLeavesWhatItWouldHaveNa
   Registry().AddBrokenLink(kSettingsRoot, std::nullopt);
   // Only opened as itself can it be seen: its name resolves to nothing.
   HKEY link = nullptr;
-  ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &link),
-            ERROR_FILE_NOT_FOUND);
+  const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &link);
+  const tdx::UniqueHkey owned(opened == ERROR_SUCCESS ? link : nullptr);
+  ASSERT_EQ(opened, ERROR_FILE_NOT_FOUND);
   ASSERT_TRUE(Registry().KeyExists(kSettingsRoot));
 
   Wipe(kWiped);

@@ -240,16 +240,16 @@ TEST_P(Settings, ARefusedWriteReachesTheCallerWithTheStoresStatus) {
   std::uint32_t disposition = 0;
   const Status createStatus = store().CreateKeyEx(
       kHkeyCurrentUser, ToAnsi(SettingsKeyPath(longSection)), "0", 0, 0, key, disposition);
-  if (key != 0) {
-    store().CloseKey(key);
-  }
+  UniqueKey(key, {&store()}).reset();  // made, if at all, only for its status
   registry().AddKey("Software\\Tandrel\\S");
   key = 0;
   ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, "Software\\Tandrel\\S", 0, kKeyWrite, key), 0);
+  UniqueKey opened(key, {&store()});
   const std::string one = std::string(1, 'a') + std::string(1, '\0');
-  const Status setStatus = store().SetValueEx(
-      key, ToAnsi(longName), kRegSz, reinterpret_cast<const unsigned char*>(one.data()), 2);
-  store().CloseKey(key);
+  const Status setStatus =
+      store().SetValueEx(opened.get(), ToAnsi(longName), kRegSz,
+                         reinterpret_cast<const unsigned char*>(one.data()), 2);
+  opened.reset();
   if (createStatus == 0 || setStatus == 0) {
     GTEST_SKIP() << "this store has no such limits";
   }

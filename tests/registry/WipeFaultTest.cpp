@@ -175,8 +175,8 @@ TEST(WipeFaults, AKeyDeletedByAnotherHandleMidWipeIsReportedLikeAnyFailure) {
       deleted = true;
       KeyHandle other = 0;
       store.OpenKeyEx(kHkeyCurrentUser, "Software\\Top", 0, kKeyAllAccess, other);
-      store.DeleteKey(other, "Leaf");
-      store.CloseKey(other);
+      const UniqueKey parent(other, {&store});
+      store.DeleteKey(parent.get(), "Leaf");
     }
     return std::nullopt;
   });

@@ -19,7 +19,7 @@ std::size_t AnsiPathLimit() {
     registry->AddKey(path);
     reg::KeyHandle key = 0;
     if (store.OpenKeyEx(reg::kHkeyCurrentUser, path, 0, reg::kKeyRead, key) == 0) {
-      store.CloseKey(key);
+      reg::UniqueKey(key, {&store}).reset();
       limit = path.size();
     }
   }

@@ -109,11 +109,13 @@ TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) 
   EXPECT_FALSE(registry().KeyExists(std::string(kSettingsRoot) + "\\A"));
 
   // Every subkey of Big is still there, and none was so much as opened.
-  KeyHandle key = 0;
-  ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, big, 0, kKeyRead, key), 0);
   KeyInfo info;
-  EXPECT_EQ(store().QueryInfoKey(key, info), 0);
-  store().CloseKey(key);
+  {
+    KeyHandle key = 0;
+    ASSERT_EQ(store().OpenKeyEx(kHkeyCurrentUser, big, 0, kKeyRead, key), 0);
+    const UniqueKey opened(key, {&store()});
+    EXPECT_EQ(store().QueryInfoKey(opened.get(), info), 0);
+  }
   EXPECT_EQ(info.subKeys, static_cast<std::uint32_t>(kSubkeys));
   if (memory() != nullptr) {
     for (const MemoryKeyStore::Call& call : memory()->Calls()) {
