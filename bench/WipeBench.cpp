@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "Spread.h"
 #include "StackHighWater.h"
 #include "error/RaisedError.h"
 #include "handle/UniqueHandle.h"
@@ -44,6 +45,8 @@
 namespace {
 
 using tdx::UniqueHkey;
+using tdx::bench::Spread;
+using tdx::bench::SpreadOf;
 using tdx::test::BuildBushyTree;
 using tdx::test::Check;
 using tdx::test::CreateWithValue;
@@ -228,19 +231,6 @@ std::string CpuList(std::uint64_t cpus) {
   return list;
 }
 
-// A median with the smallest and largest value it was taken from.
-struct Spread {
-  double median = 0;
-  double min = 0;
-  double max = 0;
-};
-
-Spread Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return {n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
-}
-
 using Round = std::array<double, kContenderCount>;  // seconds of each contender
 
 struct Case {
@@ -284,7 +274,7 @@ Spread Over(const std::vector<Round>& rounds, F figure) {
   for (const Round& round : rounds) {
     v.push_back(figure(round));
   }
-  return Summarise(std::move(v));
+  return SpreadOf(std::move(v));
 }
 
 std::string Show(const Spread& s, const char* format) {

@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "Spread.h"
 #include "handle/UniqueHandle.h"
 
 namespace {
+
+using tdx::bench::Spread;
+using tdx::bench::SpreadOf;
 
 struct Sample {
   double milliseconds = 0;
@@ -104,19 +108,6 @@ std::optional<Sample> Start(const std::string& program, bool untilWindow) {
     }
   }
   return sample;
-}
-
-struct Spread {
-  double median = 0;
-  double min = 0;
-  double max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
 }
 
 std::string Name(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
