@@ -23,8 +23,8 @@ WORD ReadWord(std::span<const std::byte> bytes, std::size_t offset) {
 }  // namespace
 
 std::wstring FormatCaption(const VS_FIXEDFILEINFO& version) {
-  return std::wstring(kDesignCaption) + L" v" + DecimalText(HIWORD(version.dwFileVersionMS)) +
-         L"." + DecimalText(LOWORD(version.dwFileVersionMS)) + L"." +
+  return std::wstring(kPlainCaption) + L" v" + DecimalText(HIWORD(version.dwFileVersionMS)) + L"." +
+         DecimalText(LOWORD(version.dwFileVersionMS)) + L"." +
          DecimalText(LOWORD(version.dwFileVersionLS));
 }
 
@@ -82,7 +82,7 @@ std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion() {
 
 std::wstring ReadCaption() {
   const std::optional<VS_FIXEDFILEINFO> version = ReadOwnFileVersion();
-  return version ? FormatCaption(*version) : std::wstring(kDesignCaption);
+  return version ? FormatCaption(*version) : std::wstring(kPlainCaption);
 }
 
 }  // namespace tdx::app

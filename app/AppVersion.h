@@ -12,7 +12,7 @@
 namespace tdx::app {
 
 // The caption the window carries until its load handler replaces it.
-inline constexpr const wchar_t* kDesignCaption = L"Tandrel Registry Wiper";
+inline constexpr const wchar_t* kPlainCaption = L"Tandrel Registry Wiper";
 
 // "Tandrel Registry Wiper v" major "." minor "." revision, each in plain decimal.
 std::wstring FormatCaption(const VS_FIXEDFILEINFO& version);
@@ -26,7 +26,7 @@ std::optional<VS_FIXEDFILEINFO> ParseFixedFileInfo(std::span<const std::byte> bl
 // beside it could replace.
 std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion();
 
-// The versioned caption; the design caption when the program file has no version resource.
+// The versioned caption; the plain caption when the program file has no version resource.
 std::wstring ReadCaption();
 
 }  // namespace tdx::app

@@ -143,7 +143,7 @@ UniqueFont RegularOf(HDC dc) noexcept {
   return UniqueFont(::CreateFontIndirectA(&font));
 }
 
-bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept {
+bool IsControlFont(HDC dc, const char* face, int dpiY) noexcept {
   char given[LF_FACESIZE] = {};
   TEXTMETRICA metrics{};
   if (::GetTextFaceA(dc, LF_FACESIZE, given) == 0 || ::GetTextMetricsA(dc, &metrics) == FALSE) {
@@ -175,7 +175,7 @@ UniqueFont CreateControlFont(int dpiY) noexcept {
     UniqueFont font = MakeFont(dpiY, candidate);
     if (font) {
       const UniqueSelection selected = SelectInto(dc, font.get());
-      if (IsDesignFont(dc, candidate.face, dpiY)) {
+      if (IsControlFont(dc, candidate.face, dpiY)) {
         return font;
       }
     }

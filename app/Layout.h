@@ -59,9 +59,9 @@ int TwipsToPixels(int twips, int dpi) noexcept;
 PixelRect ToPixels(const TwipRect& rect, Dpi dpi) noexcept;
 
 // The layout at a DPI for a warning that needs textHeight pixels as the label wraps it. Where
-// the label's design height holds it, this is the design's layout to the pixel. Where it does
-// not, the label grows to fit the text, and the buttons and the client area's lower edge move
-// down by as much: every width, the margins and the gap below the label stay as designed.
+// the label's 1215 twips hold it, this is the twips layout to the pixel. Where they do not, the
+// label grows to fit the text, and the buttons and the client area's lower edge move down by as
+// much: every width, the margins and the gap below the label stay as the twips give them.
 WindowLayout LayoutFor(Dpi dpi, int textHeight) noexcept;
 
 // The screen's logical DPI, as the program (DPI aware) sees it.
@@ -78,7 +78,7 @@ inline constexpr const char* kControlFontStandIn = "Microsoft Sans Serif";
 // The character height, in pixels, that 13.5 points make at a DPI.
 int ControlFontPixelHeight(int dpiY) noexcept;
 
-// The font as asked of the system, in the design face unless another is named. An empty name
+// The font as asked of the system, in "MS Sans Serif" unless another face is named. An empty name
 // leaves the face to the font mapper: its own sans-serif for the family.
 LOGFONTA ControlLogFont(int dpiY, const char* face = kControlFontFace,
                         BYTE outPrecision = OUT_DEFAULT_PRECIS) noexcept;
@@ -102,12 +102,12 @@ UniqueFont RegularOf(HDC dc) noexcept;
 // Whether the font selected into the device context is that face (any face for an empty name),
 // at the character height that 13.5 points make at the DPI, weight 700, and drawn heavier than
 // its regular.
-bool IsDesignFont(HDC dc, const char* face, int dpiY) noexcept;
+bool IsControlFont(HDC dc, const char* face, int dpiY) noexcept;
 
-// The controls' font for the screen. The design face is kept where the system gives it at the
-// design's size and weight. A bitmap face has few sizes (Wine's "MS Sans Serif": 11, 13 and 16
-// pixels), so where it has not this one, the first that passes of a TrueType face of the
-// design's name, the scalable stand-in and the font mapper's own sans-serif is taken, and the
+// The controls' font for the screen. "MS Sans Serif" is kept where the system gives it at 13.5
+// points, drawn bold. A bitmap face has few sizes (Wine's "MS Sans Serif": 11, 13 and 16
+// pixels), so where it has not this one, the first that passes of a TrueType "MS Sans Serif",
+// the scalable stand-in and the font mapper's own sans-serif is taken, and the
 // system's message-box face (as the system maps it) only where none passes.
 // Null only when the system makes no font at all; the controls then draw in their own.
 UniqueFont CreateControlFont(int dpiY) noexcept;

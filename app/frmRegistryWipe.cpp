@@ -55,7 +55,7 @@ frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
   font_ = CreateControlFont(dpi.y);
 
   const SIZE outer = OuterSize(LayoutFor(dpi, 0));
-  const std::string caption = ToAnsi(kDesignCaption);
+  const std::string caption = ToAnsi(kPlainCaption);
   // The window procedure takes ownership of the handle as soon as the window exists.
   const HWND window =
       ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
@@ -79,7 +79,7 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &frmRegistryWipe::WindowProc;
   windowClass.hInstance = instance;
-  // The icon the window carries by design, before Form_Load sets it again.
+  // The icon the window carries from its creation, before Form_Load sets it again.
   windowClass.hIcon = LoadClassIcon(instance, SM_CXICON, SM_CYICON);
   windowClass.hIconSm = LoadClassIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
@@ -92,17 +92,16 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
 }
 
 void frmRegistryWipe::CreateControls(HINSTANCE instance, Dpi dpi) {
-  const WindowLayout design = LayoutFor(dpi, 0);
+  const WindowLayout twips = LayoutFor(dpi, 0);
   // Created in tab order, which is the order the dialog keys walk: Wipe, the label, Cancel.
-  btnWipe_ = CreateControl(instance, "BUTTON", L"&Wipe", kButtonStyle, kWipeId, design.wipe);
-  Label1_ = CreateControl(instance, "STATIC", kWarningText, kLabelStyle, kLabelId, design.label);
-  btnCancel_ =
-      CreateControl(instance, "BUTTON", L"&Cancel", kButtonStyle, kCancelId, design.cancel);
+  btnWipe_ = CreateControl(instance, "BUTTON", L"&Wipe", kButtonStyle, kWipeId, twips.wipe);
+  Label1_ = CreateControl(instance, "STATIC", kWarningText, kLabelStyle, kLabelId, twips.label);
+  btnCancel_ = CreateControl(instance, "BUTTON", L"&Cancel", kButtonStyle, kCancelId, twips.cancel);
 
-  // A face wider than the design's, or another DPI's, may wrap the warning to more lines than
+  // A face wider than MS Sans Serif, or another DPI's, may wrap the warning to more lines than
   // the label holds: then the window grows to show every line.
   const WindowLayout fitted = LayoutFor(dpi, WarningTextHeight());
-  if (fitted.clientHeight != design.clientHeight) {
+  if (fitted.clientHeight != twips.clientHeight) {
     Place(fitted);
   }
 }

@@ -106,7 +106,7 @@ TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
   }
 }
 
-TEST(Layout, IsTheDesignsWhereTheLabelHoldsTheWarning) {
+TEST(Layout, IsTheTwipsLayoutWhereTheLabelHoldsTheWarning) {
   for (const int dpi : {96, 120, 144}) {
     SCOPED_TRACE(dpi);
     const Dpi screen{dpi, dpi};
@@ -143,14 +143,14 @@ TEST(Layout, GrowsTheLabelAndMovesTheButtonsDownByAsMuchForALongerText) {
     EXPECT_TRUE(SameRect(layout.wipe, c.wipe));
     EXPECT_TRUE(SameRect(layout.cancel, c.cancel));
     EXPECT_TRUE(SameRect(layout.label, c.label));
-    // The gap between the label and the buttons, and the margin below them, as designed.
+    // The gap between the label and the buttons, and the margin below them, as the twips give them.
     const Dpi screen{c.dpi, c.dpi};
-    const PixelRect designLabel = ToPixels(kLabelTwips, screen);
-    const PixelRect designWipe = ToPixels(kWipeTwips, screen);
+    const PixelRect twipsLabel = ToPixels(kLabelTwips, screen);
+    const PixelRect twipsWipe = ToPixels(kWipeTwips, screen);
     EXPECT_EQ(layout.wipe.y - (layout.label.y + layout.label.cy),
-              designWipe.y - (designLabel.y + designLabel.cy));
+              twipsWipe.y - (twipsLabel.y + twipsLabel.cy));
     EXPECT_EQ(layout.clientHeight - (layout.wipe.y + layout.wipe.cy),
-              TwipsToPixels(kClientHeightTwips, c.dpi) - (designWipe.y + designWipe.cy));
+              TwipsToPixels(kClientHeightTwips, c.dpi) - (twipsWipe.y + twipsWipe.cy));
   }
 }
 

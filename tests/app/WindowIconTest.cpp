@@ -1,6 +1,6 @@
 // The real window, made in this process from the program's own code and resources: Form_Load
 // gives it the icon group "AAA" in the large and the small size, and its class carries the same
-// icon by design. (Wine shows another process neither a window's icons nor its class icon.)
+// icon from its creation. (Wine shows another process neither a window's icons nor its class icon.)
 
 #include <windows.h>
 

@@ -79,7 +79,7 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
   ASSERT_NE(wiper.wipe, nullptr);
 
   // The warning in the program's font, wrapped at the label's width: the face the program
-  // picks in this prefix, not the missing design face.
+  // picks in this prefix, not the missing "MS Sans Serif".
   RECT labelClient{};
   ::GetClientRect(wiper.label, &labelClient);
   const TextMeasure measure = MeasureText(kWarning, c.dpi, labelClient.right);
@@ -90,13 +90,13 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
   EXPECT_EQ(measure.face, prefix->faces[screen]);
   EXPECT_EQ(measure.lines, prefix->lines[screen]);
 
-  // The design's layout where the label holds the text, otherwise a taller label with the
-  // buttons moved down by as much: widths, margins and the gap below the label as designed.
+  // The twips layout where the label holds the text, otherwise a taller label with the
+  // buttons moved down by as much: widths, margins and the gap below the label as the twips give.
   const Dpi dpi{c.dpi, c.dpi};
-  const tdx::app::WindowLayout design = tdx::app::LayoutFor(dpi, 0);
-  const int growth = std::max(0L, measure.needed.bottom - design.label.cy);
-  // Liberation Sans, metric-compatible with Arial, wraps the warning in three lines as the
-  // design does.
+  const tdx::app::WindowLayout twips = tdx::app::LayoutFor(dpi, 0);
+  const int growth = std::max(0L, measure.needed.bottom - twips.label.cy);
+  // Liberation Sans, metric-compatible with Arial, wraps the warning in the three lines that the
+  // label's 1215 twips hold.
   EXPECT_EQ(growth == 0, measure.lines == 3) << measure.face;
   RECT client{};
   ::GetClientRect(wiper.window, &client);
@@ -111,11 +111,10 @@ TEST_P(WiperFontTest, ShowsTheWholeWarningAndStillWorks) {
     }
     return ToRect(r);
   };
-  EXPECT_EQ(Describe(client),
-            Describe(RECT{0, 0, design.clientWidth, design.clientHeight + growth}));
-  EXPECT_EQ(Describe(label), Describe(moved(design.label, true)));
-  EXPECT_EQ(Describe(wipe), Describe(moved(design.wipe, false)));
-  EXPECT_EQ(Describe(cancel), Describe(moved(design.cancel, false)));
+  EXPECT_EQ(Describe(client), Describe(RECT{0, 0, twips.clientWidth, twips.clientHeight + growth}));
+  EXPECT_EQ(Describe(label), Describe(moved(twips.label, true)));
+  EXPECT_EQ(Describe(wipe), Describe(moved(twips.wipe, false)));
+  EXPECT_EQ(Describe(cancel), Describe(moved(twips.cancel, false)));
   EXPECT_GE(wipe.top, label.bottom) << "Wipe overlaps the warning";
   EXPECT_GE(cancel.top, label.bottom) << "Cancel overlaps the warning";
 

@@ -122,7 +122,7 @@ TEST(WiperWindow, RunsAtTheDpiTheTestRunSets) {
   EXPECT_EQ(ScreenDpi().y, std::atoi(dpi));
 }
 
-TEST(WiperWindow, ControlsCarryTheDesignsHeightAndWeight) {
+TEST(WiperWindow, ControlsCarryTheHeightAndWeightOf13Point5Bold) {
   const int dpi = ScreenDpi().y;
   const frmRegistryWipe form(Instance());
   const std::vector<HWND> controls = Children(form.Handle());
@@ -162,7 +162,7 @@ TEST(WiperWindow, ControlsDrawBolderThanTheirFacesRegular) {
       << drawn.face;
 }
 
-// The faces that this prefix offers at the design's size: each passes the window's font check
+// The faces that this prefix offers at 13.5 points: each passes the window's font check
 // exactly when it has that height and weight and its bold draws heavier than its regular. Wine's
 // Tahoma Bold reports weight 700 and draws the regular's pixels.
 TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
@@ -187,11 +187,11 @@ TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
     PrintInk(c.face, drawn);
     ASSERT_EQ(drawn.face, c.face) << "the prefix lacks the face";
     EXPECT_EQ(DrawsHeavier(drawn.bold, drawn.regular), c.drawsBold);
-    const bool designSize =
+    const bool fullSize =
         drawn.metrics.tmHeight - drawn.metrics.tmInternalLeading == ControlFontPixelHeight(dpi);
     const UniqueWindowDc screen = GetWindowDc();
     const UniqueSelection selected = SelectInto(screen.get(), font.get());
-    EXPECT_EQ(IsDesignFont(screen.get(), c.face, dpi), c.drawsBold && designSize);
+    EXPECT_EQ(IsControlFont(screen.get(), c.face, dpi), c.drawsBold && fullSize);
   }
 }
 
