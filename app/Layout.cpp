@@ -16,7 +16,10 @@ struct FaceRequest {
 };
 
 // The type designers' word: round and straight stems, ascenders and descenders.
-constexpr const char kInkSample[] = "Hamburgefonstiv HAMBURGEFONSTIV";
+constexpr const char kInkSample[] = "Hamburgefonstiv";
+constexpr int kInkSampleLength = static_cast<int>(sizeof kInkSample - 1);
+// Far beyond any face at 13.5 points; a font that asks for more draws no ink and is refused.
+constexpr int kInkCanvasLimit = 4096;
 // A pixel is ink where its red, green and blue sum below mid-grey's.
 constexpr unsigned kInkBelow = 3U * 128U;
 
@@ -28,6 +31,85 @@ UniqueFont MakeFont(int dpiY, const FaceRequest& request) noexcept {
 bool IsInk(std::uint32_t pixel) noexcept {
   return (pixel & 0xFFU) + ((pixel >> 8U) & 0xFFU) + ((pixel >> 16U) & 0xFFU) < kInkBelow;
 }
+
+// A memory device context with a 32-bit bitmap on which the sample is drawn black on white, made
+// once for a bold and its regular.
+class InkCanvas {
+ public:
+  // Kept out of line: one copy for its callers, since the program's size is watched.
+  [[gnu::noinline]] Ink Measure(HFONT font) noexcept {
+    Ink ink;
+    if (!dc_) {
+      return ink;
+    }
+    const UniqueSelection selected = SelectInto(dc_.get(), font);
+    TEXTMETRICA metrics{};
+    if (::GetTextMetricsA(dc_.get(), &metrics) == FALSE) {
+      return ink;
+    }
+    // No glyph is wider than the widest; the room on the right takes the overhang of a slanted
+    // or synthesised face. Sized from the metrics, the sample is not measured first, which would
+    // cost half as much again as drawing it.
+    const long width = long{kInkSampleLength} * metrics.tmMaxCharWidth + metrics.tmHeight;
+    const long height = metrics.tmHeight;
+    if (width <= 0 || height <= 0 || width > kInkCanvasLimit || height > kInkCanvasLimit ||
+        !Holds(static_cast<int>(width), static_cast<int>(height))) {
+      return ink;
+    }
+    ::PatBlt(dc_.get(), 0, 0, width_, height_, WHITENESS);
+    ::SetTextColor(dc_.get(), RGB(0, 0, 0));
+    ::SetBkMode(dc_.get(), TRANSPARENT);
+    ::TextOutA(dc_.get(), 0, 0, kInkSample, kInkSampleLength);
+    ::GdiFlush();
+    for (int y = 0; y < height_; ++y) {
+      const std::uint32_t* row = bits_ + static_cast<std::ptrdiff_t>(y) * width_;
+      long run = 0;
+      for (int x = 0; x <= width_; ++x) {
+        if (x < width_ && IsInk(row[x])) {
+          ++run;
+          ++ink.pixels;
+        } else if (run > 0) {
+          ++ink.runs;
+          ink.singlePixelRuns += run == 1 ? 1 : 0;
+          run = 0;
+        }
+      }
+    }
+    return ink;
+  }
+
+ private:
+  // Whether the bitmap is at least that large, made larger where it is not.
+  bool Holds(int width, int height) noexcept {
+    if (bitmap_ && width <= width_ && height <= height_) {
+      return true;
+    }
+    canvas_.reset();
+    bitmap_.reset();
+    bits_ = nullptr;
+    width_ = std::max(width, width_);
+    height_ = std::max(height, height_);
+    const BITMAPINFO info = TopDownRgb32(width_, height_);
+    void* bits = nullptr;
+    bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap_ || bits == nullptr) {
+      bitmap_.reset();
+      width_ = height_ = 0;
+      return false;
+    }
+    bits_ = static_cast<const std::uint32_t*>(bits);
+    canvas_ = SelectInto(dc_.get(), bitmap_.get());
+    return true;
+  }
+
+  UniqueMemoryDc dc_{::CreateCompatibleDC(nullptr)};
+  UniqueBitmap bitmap_;
+  // Destroyed first: the bitmap leaves the device context before either is deleted.
+  UniqueSelection canvas_;
+  const std::uint32_t* bits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
 
 }  // namespace
 
@@ -75,52 +157,7 @@ LOGFONTA ControlLogFont(int dpiY, const char* face, BYTE outPrecision) noexcept 
   return font;
 }
 
-Ink InkOf(HFONT font) noexcept {
-  Ink ink;
-  const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-  if (!dc) {
-    return ink;
-  }
-  const UniqueSelection selected = SelectInto(dc.get(), font);
-  const int length = static_cast<int>(sizeof kInkSample - 1);
-  SIZE extent{};
-  TEXTMETRICA metrics{};
-  if (::GetTextExtentPoint32A(dc.get(), kInkSample, length, &extent) == FALSE ||
-      ::GetTextMetricsA(dc.get(), &metrics) == FALSE) {
-    return ink;
-  }
-  // Room on the right for the overhang of a slanted or synthesised face.
-  const int width = extent.cx + metrics.tmHeight;
-  const int height = metrics.tmHeight;
-  const BITMAPINFO info = TopDownRgb32(width, height);
-  void* bits = nullptr;
-  const UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap || bits == nullptr) {
-    return ink;
-  }
-  const UniqueSelection canvas = SelectInto(dc.get(), bitmap.get());
-  ::PatBlt(dc.get(), 0, 0, width, height, WHITENESS);
-  ::SetTextColor(dc.get(), RGB(0, 0, 0));
-  ::SetBkMode(dc.get(), TRANSPARENT);
-  ::TextOutA(dc.get(), 0, 0, kInkSample, length);
-  ::GdiFlush();
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
-    long run = 0;
-    for (int x = 0; x <= width; ++x) {
-      if (x < width && IsInk(row[x])) {
-        ++run;
-        ++ink.pixels;
-      } else if (run > 0) {
-        ++ink.runs;
-        ink.singlePixelRuns += run == 1 ? 1 : 0;
-        run = 0;
-      }
-    }
-  }
-  return ink;
-}
+Ink InkOf(HFONT font) noexcept { return InkCanvas().Measure(font); }
 
 bool DrawsHeavier(const Ink& bold, const Ink& regular) noexcept {
   if (bold.runs == 0 || regular.runs == 0) {
@@ -156,8 +193,16 @@ bool IsControlFont(HDC dc, const char* face, int dpiY) noexcept {
     return false;
   }
   const UniqueFont regular = RegularOf(dc);
-  const auto bold = static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT));
-  return regular && DrawsHeavier(InkOf(bold), InkOf(regular.get()));
+  if (!regular) {
+    return false;
+  }
+  const HFONT fonts[] = {static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT)), regular.get()};
+  Ink inks[2];
+  InkCanvas canvas;
+  for (std::size_t i = 0; i < 2; ++i) {
+    inks[i] = canvas.Measure(fonts[i]);
+  }
+  return DrawsHeavier(inks[0], inks[1]);
 }
 
 UniqueFont CreateControlFont(int dpiY) noexcept {
