@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the start-up benchmark and runs it under Wine in a throwaway prefix on a virtual display,
 # with every Wine process of the run and the wineserver pinned to one CPU:
-#   bash bench/startup/run-startup.sh [ROUNDS]   TDXRegistryWipe.exe against an empty window (to
-#                                               the first visible window, with the idle working
-#                                               sets), then the stack protector's start: the
-#                                               family's canary against GCC's libssp (to exit)
+#   bash bench/startup/run-startup.sh [ROUNDS]   to the first visible window, with the idle working
+#                                               sets: TDXRegistryWipe.exe against an empty window,
+#                                               against its window made with the required calls
+#                                               only, and those calls against the empty window;
+#                                               then the stack protector's start: the family's
+#                                               canary against GCC's libssp (to exit)
 # The CPU and why one: bench/pinned-wine.sh. The X server (Xvfb) is not pinned.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,7 +27,9 @@ print_machine "every Wine process of the run"
 start_server
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" taskset -c "$cpu" bash -c '
   wine "$0" --rounds "$1" "$2" "$3"
-  wine "$0" --rounds "$1" --until exit "$4" "$5"
+  wine "$0" --rounds "$1" "$2" "$4"
+  wine "$0" --rounds "$1" "$4" "$3"
+  wine "$0" --rounds "$1" --until exit "$5" "$6"
 ' "$(at startup_bench)" "$rounds" "$(at TDXRegistryWipe)" "$(at startup_empty_window)" \
-  "$(at startup_minimal)" "$(at startup_minimal_libssp)"
+  "$(at startup_required_calls)" "$(at startup_minimal)" "$(at startup_minimal_libssp)"
 echo "Load average at the end: $(load)"

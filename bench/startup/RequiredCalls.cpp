@@ -1,0 +1,94 @@
+// The start-up benchmark's second reference: the wiper's window made with only the calls that its
+// behaviour requires, in the wiper's order, through the same library code: the class that carries
+// the icon, the window, the three controls in 13.5 pt bold at the twips layout, SetAppIcon's
+// four WM_SETICON, the versioned caption, then showing it with the focus on Wipe. It leaves out
+// what the wiper adds to check its own work: the font's face, height and ink, and the warning's
+// measured fit. Against it the wiper's own cost shows; against the empty window, what the
+// required calls cost. It ends when its window is closed.
+
+#include <windows.h>
+
+#include <string>
+
+#include "AppMessages.h"
+#include "AppVersion.h"
+#include "Layout.h"
+#include "text/AnsiText.h"
+#include "ui/LibIcon.h"
+
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (message == WM_DESTROY) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
+  return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
+  return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
+                                         ::GetSystemMetrics(widthMetric),
+                                         ::GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+HWND Control(HWND parent, HINSTANCE instance, const char* className, const wchar_t* text,
+             DWORD style, const tdx::app::PixelRect& rect, HFONT font) {
+  const HWND control =
+      ::CreateWindowExA(0, className, tdx::ToAnsi(text).c_str(), style, rect.x, rect.y, rect.cx,
+                        rect.cy, parent, nullptr, instance, nullptr);
+  ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
+                   int showCommand) {
+  using namespace tdx::app;
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
+  windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = "RequiredCalls";
+  ::RegisterClassExA(&windowClass);
+
+  const Dpi dpi = ScreenDpi();
+  const LOGFONTA asked = ControlLogFont(dpi.y);
+  const tdx::UniqueFont font(::CreateFontIndirectA(&asked));
+  const WindowLayout layout = LayoutFor(dpi, 0);
+  RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
+  ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  const HWND window = ::CreateWindowExA(
+      kExStyle, "RequiredCalls", tdx::ToAnsi(kPlainCaption).c_str(), kStyle, CW_USEDEFAULT,
+      CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+      instance, nullptr);
+  if (window == nullptr) {
+    return 1;
+  }
+  const HWND wipe =
+      Control(window, instance, "BUTTON", L"&Wipe", kButtonStyle, layout.wipe, font.get());
+  Control(window, instance, "STATIC", kWarningText, WS_CHILD | WS_VISIBLE | SS_LEFT, layout.label,
+          font.get());
+  Control(window, instance, "BUTTON", L"&Cancel", kButtonStyle, layout.cancel, font.get());
+  tdx::ui::SetAppIcon(window, true);
+  ::SetWindowTextA(window, tdx::ToAnsi(ReadCaption()).c_str());
+
+  ::ShowWindow(window, showCommand);
+  ::UpdateWindow(window);
+  ::SetFocus(wipe);
+  MSG message{};
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
