@@ -47,7 +47,12 @@ export WINEPREFIX="$work/prefix"
 # wineserver returns once it is ready for them. Its trace, where asked for (-d1), goes to the
 # file that $trace names.
 start_server() {
-  taskset -c "$cpu" wineserver -p "$@" 2>"${trace:-/dev/stderr}"
+  # Not 2>/dev/stderr: where stderr is a file, that opens it anew and cuts off what is written.
+  if [ -n "${trace:-}" ]; then
+    taskset -c "$cpu" wineserver -p "$@" 2>"$trace"
+  else
+    taskset -c "$cpu" wineserver -p "$@"
+  fi
 }
 stop_server() {
   wineserver -k >/dev/null 2>&1 || true
