@@ -67,10 +67,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   const WindowLayout layout = LayoutFor(dpi, 0);
   RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
   ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  const HWND window = ::CreateWindowExA(
-      kExStyle, "RequiredCalls", tdx::ToAnsi(kPlainCaption).c_str(), kStyle, CW_USEDEFAULT,
-      CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-      instance, nullptr);
+  const HWND window =
+      ::CreateWindowExA(kExStyle, "RequiredCalls", tdx::ToAnsi(kPlainCaption).c_str(), kStyle,
+                        CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                        outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
     return 1;
   }
