@@ -16,14 +16,6 @@
 namespace tdx::app {
 namespace {
 
-// Fixed single border with a caption, the system menu and the close box only.
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-// A task-bar entry of its own.
-constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
-// Plain push buttons: neither is the default button, so Enter presses the focused one.
-constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-// Left-aligned, word-wrapped, no border, and no tab stop: the label takes no focus.
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
 // How a static control draws an SS_LEFT label's text.
 constexpr UINT kLabelTextFormat = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
 
@@ -36,7 +28,8 @@ constexpr UINT kLabelTextFormat = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
 // The window's outer size for a client area of that size.
 SIZE OuterSize(const WindowLayout& layout) noexcept {
   RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
-  ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
+  ::AdjustWindowRectEx(&outer, frmRegistryWipe::kWindowStyle, FALSE,
+                       frmRegistryWipe::kWindowExStyle);
   return {outer.right - outer.left, outer.bottom - outer.top};
 }
 

@@ -16,6 +16,14 @@ class frmRegistryWipe final {
   static constexpr int kWipeId = 101;
   static constexpr int kLabelId = 102;
   static constexpr int kCancelId = 103;
+  // Fixed single border with a caption, the system menu and the close box only.
+  static constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // A task-bar entry of its own.
+  static constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+  // Plain push buttons: neither is the default button, so Enter presses the focused one.
+  static constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+  // Left-aligned, word-wrapped, no border, and no tab stop: the label takes no focus.
+  static constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
 
   // Creates the window, still hidden, with its controls laid out for the warning as the font
   // draws it, and runs Form_Load. Raises a RaisedError when the window system refuses the

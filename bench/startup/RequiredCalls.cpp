@@ -12,23 +12,13 @@
 
 #include "AppMessages.h"
 #include "AppVersion.h"
+#include "ContenderWindow.h"
 #include "Layout.h"
+#include "frmRegistryWipe.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
 
 namespace {
-
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
-constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  if (message == WM_DESTROY) {
-    ::PostQuitMessage(0);
-    return 0;
-  }
-  return ::DefWindowProcA(window, message, wParam, lParam);
-}
 
 HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
   return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
@@ -50,9 +40,11 @@ HWND Control(HWND parent, HINSTANCE instance, const char* className, const wchar
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int showCommand) {
   using namespace tdx::app;
+  constexpr DWORD kStyle = frmRegistryWipe::kWindowStyle;
+  constexpr DWORD kExStyle = frmRegistryWipe::kWindowExStyle;
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &WindowProc;
+  windowClass.lpfnWndProc = &tdx::bench::QuitOnDestroy;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
   windowClass.hIconSm = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
@@ -74,21 +66,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   if (window == nullptr) {
     return 1;
   }
-  const HWND wipe =
-      Control(window, instance, "BUTTON", L"&Wipe", kButtonStyle, layout.wipe, font.get());
-  Control(window, instance, "STATIC", kWarningText, WS_CHILD | WS_VISIBLE | SS_LEFT, layout.label,
+  const HWND wipe = Control(window, instance, "BUTTON", L"&Wipe", frmRegistryWipe::kButtonStyle,
+                            layout.wipe, font.get());
+  Control(window, instance, "STATIC", kWarningText, frmRegistryWipe::kLabelStyle, layout.label,
           font.get());
-  Control(window, instance, "BUTTON", L"&Cancel", kButtonStyle, layout.cancel, font.get());
+  Control(window, instance, "BUTTON", L"&Cancel", frmRegistryWipe::kButtonStyle, layout.cancel,
+          font.get());
   tdx::ui::SetAppIcon(window, true);
   ::SetWindowTextA(window, tdx::ToAnsi(ReadCaption()).c_str());
 
   ::ShowWindow(window, showCommand);
   ::UpdateWindow(window);
   ::SetFocus(wipe);
-  MSG message{};
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
-  return static_cast<int>(message.wParam);
+  return tdx::bench::RunMessages();
 }
