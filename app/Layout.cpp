@@ -196,13 +196,9 @@ bool IsControlFont(HDC dc, const char* face, int dpiY) noexcept {
   if (!regular) {
     return false;
   }
-  const HFONT fonts[] = {static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT)), regular.get()};
-  Ink inks[2];
   InkCanvas canvas;
-  for (std::size_t i = 0; i < 2; ++i) {
-    inks[i] = canvas.Measure(fonts[i]);
-  }
-  return DrawsHeavier(inks[0], inks[1]);
+  const Ink bold = canvas.Measure(static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT)));
+  return DrawsHeavier(bold, canvas.Measure(regular.get()));
 }
 
 UniqueFont CreateControlFont(int dpiY) noexcept {
