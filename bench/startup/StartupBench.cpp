@@ -4,7 +4,8 @@
 // counted), the order turned from round to round, and times each from CreateProcess to its first
 // visible top-level window, or to its exit. The ratio A/B is taken within each round, pair by
 // pair, and shown as the median over the rounds with the smallest and largest (min-max), so that a
-// busy spell of the machine falls on both sides of a ratio alike. For windows it also shows each
+// busy spell of the machine falls on both sides of a ratio alike, and with the range that holds
+// the median at 95 % confidence. For windows it also shows each
 // program's working set once it is idle, and closes the window as its close box would.
 
 #include <windows.h>
@@ -24,6 +25,8 @@
 
 namespace {
 
+using tdx::bench::Interval;
+using tdx::bench::MedianInterval;
 using tdx::bench::Spread;
 using tdx::bench::SpreadOf;
 
@@ -171,7 +174,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   const Spread ratio = SpreadOf(ratios);
-  std::printf("  %s / %s, pair by pair: %.3f (%.3f-%.3f)\n", Name(programs[0]).c_str(),
-              Name(programs[1]).c_str(), ratio.median, ratio.min, ratio.max);
+  const Interval likely = MedianInterval(ratios);
+  std::printf("  %s / %s, pair by pair: %.3f (%.3f-%.3f); the median within %.3f-%.3f at 95 %%\n",
+              Name(programs[0]).c_str(), Name(programs[1]).c_str(), ratio.median, ratio.min,
+              ratio.max, likely.low, likely.high);
   return 0;
 }
