@@ -36,8 +36,8 @@ TEST(Spread, MedianIntervalTakesTheRanksOfTheSignTest) {
     double low;
     double high;
   };
-  for (const Case c : {Case{1, 1, 1}, Case{5, 1, 5}, Case{6, 1, 6}, Case{10, 2, 9},
-                       Case{20, 6, 15}, Case{40, 14, 27}, Case{100, 40, 61}}) {
+  for (const Case c : {Case{1, 1, 1}, Case{5, 1, 5}, Case{6, 1, 6}, Case{10, 2, 9}, Case{20, 6, 15},
+                       Case{40, 14, 27}, Case{100, 40, 61}}) {
     const auto interval = MedianInterval(Ranks(c.n));
     EXPECT_EQ(interval.low, c.low) << c.n;
     EXPECT_EQ(interval.high, c.high) << c.n;
