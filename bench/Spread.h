@@ -37,12 +37,13 @@ inline Interval MedianInterval(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   const double count = static_cast<double>(n);
+  // log(n! / 2^n), so that P(X = i) = exp(logAll - log(i!) - log((n - i)!)).
+  const double logAll = std::lgamma(count + 1) - count * std::log(2.0);
   std::size_t k = 1;
   double below = 0;  // P(X < k)
   for (std::size_t i = 0; i < n / 2; ++i) {
     const double x = static_cast<double>(i);
-    below += std::exp(std::lgamma(count + 1) - std::lgamma(x + 1) - std::lgamma(count - x + 1) -
-                      count * std::log(2.0));
+    below += std::exp(logAll - std::lgamma(x + 1) - std::lgamma(count - x + 1));
     if (2 * below > 0.05) {
       break;
     }

@@ -5,8 +5,8 @@
 // visible top-level window, or to its exit. The ratio A/B is taken within each round, pair by
 // pair, and shown as the median over the rounds with the smallest and largest (min-max), so that a
 // busy spell of the machine falls on both sides of a ratio alike, and with the range that holds
-// the median at 95 % confidence. For windows it also shows each
-// program's working set once it is idle, and closes the window as its close box would.
+// the median at 95 % confidence. For windows it also shows each program's working set once it is
+// idle, and closes the window as its close box would.
 
 #include <windows.h>
 
