@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "ImportTable.h"
-#include "e2e/MessageBoxes.h"
-#include "e2e/WaitFor.h"
-#include "e2e/WindowQuery.h"
 #include "handle/UniqueHandle.h"
 #include "support/TestFiles.h"
+#include "support/e2e/MessageBoxes.h"
+#include "support/e2e/WaitFor.h"
+#include "support/e2e/WindowQuery.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "AppMessages.h"
-#include "e2e/MessageBoxes.h"
-#include "e2e/WindowQuery.h"
 #include "error/RaisedError.h"
+#include "support/e2e/MessageBoxes.h"
+#include "support/e2e/WindowQuery.h"
 
 namespace tdx::app {
 namespace {

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "Layout.h"
-#include "e2e/ProgramDpi.h"
-#include "e2e/RealInput.h"
-#include "e2e/ScreenLines.h"
-#include "e2e/WaitFor.h"
-#include "e2e/WindowQuery.h"
-#include "e2e/WiperE2eFixture.h"
-#include "e2e/WiperInputs.h"
+#include "support/e2e/ProgramDpi.h"
+#include "support/e2e/RealInput.h"
+#include "support/e2e/ScreenLines.h"
+#include "support/e2e/WaitFor.h"
+#include "support/e2e/WindowQuery.h"
+#include "support/e2e/WiperE2eFixture.h"
+#include "support/e2e/WiperInputs.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "e2e/RealInput.h"
-#include "e2e/WiperE2eFixture.h"
 #include "handle/UniqueHandle.h"
+#include "support/e2e/RealInput.h"
+#include "support/e2e/WiperE2eFixture.h"
 
 namespace {
 

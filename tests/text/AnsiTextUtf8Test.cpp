@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ExactCases.h"
+#include "support/ExactCases.h"
 #include "text/AnsiText.h"
 
 namespace tdx {
