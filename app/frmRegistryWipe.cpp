@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppVersion.h"
+#include "ControlFont.h"
 #include "WaitCursor.h"
 #include "error/RaisedError.h"
 #include "registry/LibRegistry.h"

@@ -13,6 +13,7 @@
 #include "AppMessages.h"
 #include "AppVersion.h"
 #include "ContenderWindow.h"
+#include "ControlFont.h"
 #include "Layout.h"
 #include "frmRegistryWipe.h"
 #include "text/AnsiText.h"

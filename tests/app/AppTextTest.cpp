@@ -8,6 +8,7 @@
 
 #include "AppMessages.h"
 #include "AppVersion.h"
+#include "ControlFont.h"
 #include "Layout.h"
 #include "text/AnsiText.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlFont.h"
 #include "Layout.h"
 #include "WaitCursor.h"
 #include "error/RaisedError.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Layout.h"
+#include "ControlFont.h"
 #include "WaitFor.h"
 #include "handle/UniqueHandle.h"
 
