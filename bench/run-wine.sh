@@ -4,14 +4,14 @@
 #   bash bench/run-wine.sh           the table of ratios and times, and the library's call profile
 #   bash bench/run-wine.sh --quick   four rounds a size (eight for the chain), a smoke run
 #   bash bench/run-wine.sh --calls   wineserver requests per key of each contender (1,000 keys)
-# The CPU and why one: bench/pinned-wine.sh.
+# The CPU and why one: bench/pinned-wine-env.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target wipe_bench >/dev/null
 
-. bench/pinned-wine.sh
+. bench/pinned-wine-env.sh
 # The CPUs that this prefix's wineserver may run on.
 server_cpus() {
   local p

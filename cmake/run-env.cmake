@@ -1,12 +1,19 @@
 # Included by CTest before it runs any test (TEST_INCLUDE_FILES): gives every test the
-# environment of scripts/run-env.sh. As in the shell, a variable the caller has set wins.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../scripts/run-env.sh" _tdx_lines REGEX "^export ")
+# environment of scripts/run.env. As in the shell, a variable the caller has set wins.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../scripts/run.env" _tdx_lines)
 foreach(_tdx_line IN LISTS _tdx_lines)
-  if(NOT _tdx_line MATCHES "^export ([A-Z_]+)=\"\\$\\{([A-Z_]+):-(.*)\\}\"$"
-     OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-    message(FATAL_ERROR "run-env.sh: CTest cannot read the line: ${_tdx_line}")
+  if(_tdx_line STREQUAL "" OR _tdx_line MATCHES "^#")
+    continue()
   endif()
-  if("$ENV{${CMAKE_MATCH_1}}" STREQUAL "")
-    set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_3}")
+  string(FIND "${_tdx_line}" "=" _tdx_equals)
+  # A ';' would split the line into a CMake list.
+  if(_tdx_equals LESS 1 OR _tdx_line MATCHES ";")
+    message(FATAL_ERROR "run.env: not NAME=value without ';': ${_tdx_line}")
+  endif()
+  string(SUBSTRING "${_tdx_line}" 0 ${_tdx_equals} _tdx_name)
+  math(EXPR _tdx_equals "${_tdx_equals} + 1")
+  string(SUBSTRING "${_tdx_line}" ${_tdx_equals} -1 _tdx_value)
+  if("$ENV{${_tdx_name}}" STREQUAL "")
+    set(ENV{${_tdx_name}} "${_tdx_value}")
   endif()
 endforeach()

@@ -7,7 +7,7 @@
 #                                               only, and those calls against the empty window;
 #                                               then the stack protector's start: the family's
 #                                               canary against GCC's libssp (to exit)
-# The CPU and why one: bench/pinned-wine.sh. The X server (Xvfb) is not pinned.
+# The CPU and why one: bench/pinned-wine-env.sh. The X server (Xvfb) is not pinned.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds="${1:-15}"
@@ -15,7 +15,7 @@ bash scripts/install-deps.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target startup_bench_all >/dev/null
 
-. bench/pinned-wine.sh
+. bench/pinned-wine-env.sh
 # The contenders side by side, as a user would have them: each one alone in its folder.
 for exe in build/win32/TDXRegistryWipe.exe build/win32/bench/startup/startup_*.exe; do
   mkdir -p "$work/$(basename "$exe" .exe)"
