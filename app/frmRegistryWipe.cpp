@@ -173,7 +173,12 @@ void frmRegistryWipe::btnCancel_Click() {
   Unload();
 }
 
-void frmRegistryWipe::Unload() noexcept { window_.reset(); }
+void frmRegistryWipe::Unload() noexcept {
+  if (window_) {
+    destroying_ = true;
+    window_.reset();
+  }
+}
 
 void frmRegistryWipe::Show(int showCommand) noexcept {
   ::ShowWindow(window_.get(), showCommand);
@@ -253,13 +258,22 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
     case WM_SETFOCUS:
       FocusControl();
       return 0;
+    case WM_CLOSE:
+      // The close box and the system menu's Close: the same unload as the buttons'.
+      Unload();
+      return 0;
     case WM_DESTROY:
-      if (loaded_) {
+      // Only DestroyWindow in this thread destroys the window, and only Unload calls it; the
+      // same message sent or posted by another process is no destruction.
+      if (destroying_ && loaded_) {
         ::PostQuitMessage(0);
       }
       return 0;
     case WM_NCDESTROY:
-      // The window is gone, whoever destroyed it: nothing is left to destroy.
+      if (!destroying_) {
+        // Not passed on: the default handling frees the caption.
+        return 0;
+      }
       ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       window_.release();
       btnWipe_ = Label1_ = btnCancel_ = lastFocus_ = nullptr;

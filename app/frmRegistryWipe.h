@@ -69,6 +69,8 @@ class frmRegistryWipe final {
   bool pressed_ = false;
   // Set once the window is whole; a window destroyed before that ends no message loop.
   bool loaded_ = false;
+  // Set by Unload while it destroys the window: the teardown messages that count.
+  bool destroying_ = false;
 };
 
 // Runs the window's message loop until the window is unloaded; returns the exit code.

@@ -233,6 +233,72 @@ INSTANTIATE_TEST_SUITE_P(TitleBar, WiperCloseTest,
                          });
 
 // ---------------------------------------------------------------------------------------------
+// Teardown messages from another process: only the window's own destruction tears it down.
+
+enum class Deliver { Send, Post };
+enum class Then { Wipe, Close };
+
+struct ForeignCase {
+  const char* name;
+  UINT message;
+  Deliver deliver;
+  Then then;  // Wipe: a click on Wipe; Close: a WM_CLOSE sent from this process
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
+
+class WiperForeignTeardownTest : public WiperTest,
+                                 public ::testing::WithParamInterface<ForeignCase> {};
+
+void SendFromHere(HWND window, UINT message) {
+  DWORD_PTR result = 0;
+  EXPECT_NE(::SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result), 0)
+      << "message " << message << " was not delivered";
+}
+
+TEST_P(WiperForeignTeardownTest, LeavesTheWindowWorking) {
+  const ForeignCase& c = GetParam();
+  SeedSettingsTree();
+  const Wiper& wiper = StartWiper();
+  ASSERT_NE(wiper.wipe, nullptr);
+  const std::string caption = TextOf(wiper.window);
+
+  if (c.deliver == Deliver::Send) {
+    SendFromHere(wiper.window, c.message);
+  } else {
+    ASSERT_NE(::PostMessageA(wiper.window, c.message, 0, 0), FALSE);
+    // Dispatched once a message sent after it has been answered.
+    SendFromHere(wiper.window, WM_NULL);
+  }
+
+  // Still the same window, whole, and still answering its keys.
+  ExpectStillWaiting();
+  EXPECT_NE(::IsWindowVisible(wiper.window), FALSE);
+  EXPECT_EQ(TextOf(wiper.window), caption);
+  if (c.then == Then::Wipe) {
+    ClickCenter(wiper.wipe);
+    ExpectOnlyMessageThenExit(kWiped);
+    EXPECT_FALSE(Registry().KeyExists(kSettingsRoot));
+  } else {
+    SendFromHere(wiper.window, WM_CLOSE);
+    ExpectSilentExit();
+    EXPECT_TRUE(Registry().KeyExists(kSettingsRoot));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromAnotherProcess, WiperForeignTeardownTest,
+    ::testing::Values(
+        ForeignCase{"SentNcDestroyThenWipe", WM_NCDESTROY, Deliver::Send, Then::Wipe},
+        ForeignCase{"SentNcDestroyThenClose", WM_NCDESTROY, Deliver::Send, Then::Close},
+        ForeignCase{"PostedNcDestroyThenWipe", WM_NCDESTROY, Deliver::Post, Then::Wipe},
+        ForeignCase{"SentDestroyThenWipe", WM_DESTROY, Deliver::Send, Then::Wipe},
+        ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close}),
+    [](const ::testing::TestParamInfo<ForeignCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// ---------------------------------------------------------------------------------------------
 // The window as it is shown: caption, frame, icons, and the layout at several DPI settings.
 
 TEST_F(WiperTest, ShowsItsVersionedCaptionFrameAndIcons) {
