@@ -6,19 +6,20 @@
 
 namespace tdx::e2e {
 
-std::string AppPath() {
-  std::string path = TDX_APP_PATH;
-  if (!path.empty() && path.front() == '/') {
-    path = "Z:" + path;
+std::string WinePath(std::string hostPath) {
+  if (!hostPath.empty() && hostPath.front() == '/') {
+    hostPath = "Z:" + hostPath;
   }
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
+  std::replace(hostPath.begin(), hostPath.end(), '/', '\\');
+  return hostPath;
 }
 
-AppProcess::AppProcess() {
+std::string AppPath() { return WinePath(TDX_APP_PATH); }
+
+AppProcess::AppProcess(const std::string& path) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  std::string commandLine = "\"" + AppPath() + "\"";
+  std::string commandLine = "\"" + path + "\"";
   PROCESS_INFORMATION info{};
   if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &info) == FALSE) {

@@ -11,13 +11,15 @@
 
 namespace tdx::e2e {
 
+// A host path in Wine's view of the file system.
+std::string WinePath(std::string hostPath);
 // The program's path in Wine's view of the file system: the build passes the host path.
 std::string AppPath();
 
 class AppProcess final {
  public:
-  // Starts the program; a test failure when it cannot be started.
-  AppProcess();
+  // Starts the program, or another build of it; a test failure when it cannot be started.
+  explicit AppProcess(const std::string& path = AppPath());
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
   AppProcess(AppProcess&&) = delete;

@@ -94,8 +94,8 @@ void WiperE2eFixture::TearDown() {
   ClearTestKeys();
 }
 
-const Wiper& WiperE2eFixture::StartWiper() {
-  app_.emplace();
+const Wiper& WiperE2eFixture::StartWiper(const std::string& path) {
+  app_.emplace(path);
   wiper_ = WaitForWiper(*app_);
   return wiper_;
 }
