@@ -8,3 +8,9 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 bash scripts/install-deps.sh
 cmake --workflow --preset native
 cmake --workflow --preset win32
+# Runs whose test program passed and whose Wine then crashed as it ended (scripts/wine-run.sh).
+log=build/win32/Testing/Temporary/LastTest.log
+if grep -q 'wine-run.sh: Wine crashed' "$log" 2>/dev/null; then
+  echo "Wine crashed as these test programs ended, after every case had passed:"
+  awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 } /wine-run.sh: Wine crashed/ { print "  " test }' "$log"
+fi

@@ -57,7 +57,28 @@ if [ -n "${TDX_DPI:-}" ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TDX_DPI" /f >/dev/null 2>&1
 fi
 
-status=0
-wine "$@" || status=$?
+# The program's output is kept, to tell Wine's own crash as a process ends from the program's.
+out="$work/stdout"
+set +e
+wine "$@" | tee "$out"
+status=${PIPESTATUS[0]}
+set -e
 wineserver -w >/dev/null 2>&1 || true
+
+# Wine 8.0's own process sometimes dies of a segmentation fault after the program has finished
+# (docs/wine.md). Exactly that, after a GoogleTest program's summary said that every case it ran
+# passed, is reported as Wine's crash; every other ending stands as it is.
+passed_then_crashed() {
+  [ "$status" = 139 ] || return 1
+  grep -q '^\[  FAILED  \]' "$out" && return 1
+  local ran passed last
+  ran=$(sed -n 's/^\[==========\] \([0-9][0-9]*\) tests\{0,1\} from .* ran\..*$/\1/p' "$out" | tail -n 1)
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$out" | tail -n 1)
+  last=$(grep -v -e '^[[:space:]]*$' -e '^  YOU HAVE [0-9]* DISABLED TESTS\{0,1\}$' "$out" | tail -n 1)
+  [ -n "$ran" ] && [ "$ran" = "$passed" ] && [[ "$last" == "[  PASSED  ] "* ]]
+}
+if passed_then_crashed; then
+  echo "wine-run.sh: Wine crashed (status 139) after the test program reported every case passed" >&2
+  status=0
+fi
 exit "$status"

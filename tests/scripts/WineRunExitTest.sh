@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# scripts/wine-run.sh's exit status for each way a test program can end, with a stand-in for
+# wine that prints a given output and ends with a given status: only Wine's crash (139) after a
+# summary in which every case passed becomes 0, and it says so.
+set -euo pipefail
+runner="$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine-run-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/template"
+cat >"$work/bin/wine" <<'WINE'
+#!/usr/bin/env bash
+printf '%b' "$FAKE_OUTPUT"
+exit "$FAKE_STATUS"
+WINE
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/wineserver"
+chmod +x "$work/bin/wine" "$work/bin/wineserver"
+
+passed='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 3 tests.\n'
+failed='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 2 tests.\n[  FAILED  ] 1 test, listed below:\n[  FAILED  ] A.B\n\n 1 FAILED TEST\n'
+skipped='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 2 tests.\n[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] A.B\n'
+midway='[ RUN      ] A.B\n'
+after='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 3 tests.\nerr:seh:something\n'
+# name | output | status of wine | expected status | whether Wine's crash is reported
+cases=(
+  "passed then crash|$passed|139|0|yes"
+  "passed|$passed|0|0|no"
+  "passed then exit 1|$passed|1|1|no"
+  "passed then abort|$passed|134|134|no"
+  "a failed case then crash|$failed|139|139|no"
+  "a skipped case then crash|$skipped|139|139|no"
+  "crash midway|$midway|139|139|no"
+  "more output after the summary then crash|$after|139|139|no"
+)
+failures=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name output status expected reported <<<"$c"
+  got=0
+  stderr=$(PATH="$work/bin:$PATH" TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$output" \
+           FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
+  said=no
+  [[ "$stderr" == *"Wine crashed (status 139) after the test program reported every case passed"* ]] && said=yes
+  if [ "$got" != "$expected" ] || [ "$said" != "$reported" ]; then
+    echo "FAILED: $name: status $got (expected $expected), Wine's crash reported: $said (expected $reported)"
+    failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+done
+[ "$failures" = 0 ]
