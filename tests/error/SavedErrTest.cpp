@@ -13,15 +13,23 @@ TEST(RaisedError, FreshRaiseNamesTheApplicationAsItsSource) {
 }
 
 TEST(SavedErr, RaisesTheSameFiveFieldsAgain) {
-  // Every field differs from what a fresh raise would give, so none can be refilled unnoticed.
-  const RaisedError original{-2147024891, L"OtherSource", L"", L"C:\\help.hlp", 42};
-  const SavedErr saved(original);
-  for (int i = 0; i < 2; ++i) {  // Raise leaves the saved error unchanged
-    try {
-      saved.Raise();
-      FAIL() << "Raise returned";
-    } catch (const RaisedError& again) {
-      EXPECT_EQ(again, original);
+  // Each record's fields differ from one another and from what a fresh raise would give, so that
+  // none can be refilled, dropped or swapped with another unnoticed.
+  const RaisedError records[] = {
+      {-2147024891, L"OtherSource", L"", L"C:\\help.hlp", 42},
+      {5, L"", L"RegDeleteKey failure", L"", 0},
+      {1, L"Source", L"Description", L"HelpFile", -7},
+  };
+  for (const RaisedError& original : records) {
+    SCOPED_TRACE(original.Number);
+    const SavedErr saved(original);
+    for (int i = 0; i < 2; ++i) {  // Raise leaves the saved error unchanged
+      const RaisedError again = test::Raised([&] { saved.Raise(); });
+      EXPECT_EQ(again.Number, original.Number);
+      EXPECT_EQ(again.Source, original.Source);
+      EXPECT_EQ(again.Description, original.Description);
+      EXPECT_EQ(again.HelpFile, original.HelpFile);
+      EXPECT_EQ(again.HelpContext, original.HelpContext);
     }
   }
 }

@@ -172,12 +172,15 @@ class DeleteFilesNamesTest : public ::testing::Test {
     MakeFolder(In(L"clean"));
   }
   void TearDown() override {
-    ::DeleteFileW(Verbatim(In(L"clean\\dot.txt.")).c_str());
+    for (const wchar_t* name : {L"clean\\dot.txt.", L"clean\\blank.txt "}) {
+      ::DeleteFileW(Verbatim(In(name)).c_str());
+    }
     RemoveAll(base_);
   }
 
   std::wstring In(const std::wstring& name) const { return base_ + L"\\" + name; }
-  // The path as the file system takes it, without the parser's stripping of trailing dots.
+  // The path as the file system takes it, without the parser's stripping of trailing dots and
+  // blanks.
   static std::wstring Verbatim(const std::wstring& path) { return L"\\\\?\\" + path; }
 
   std::wstring base_;
@@ -196,12 +199,13 @@ TEST_F(DeleteFilesNamesTest, ANameOutsideTheCodePageIsNeverJoinedIntoAPath) {
       {L"..\uFF3Cother\uFF3Cv3.txt", ERROR_NO_UNICODE_TRANSLATION},
       {L"\u0141inside.txt", ERROR_NO_UNICODE_TRANSLATION},  // best fit: "Linside.txt"
       {L"dot.txt.", ERROR_INVALID_NAME},                    // the parser would name "dot.txt"
+      {L"blank.txt ", ERROR_INVALID_NAME},                  // and this one "blank.txt"
   };
   for (const auto& [name, status] : expected) {
     MakeFile(Verbatim(In(L"clean\\" + name)));
   }
   const std::vector<std::wstring> inside = {L"inside.txt", L"Linside.txt", L"caf\u00e9.txt",
-                                            L"dot.txt"};
+                                            L"dot.txt", L"blank.txt"};
   for (const std::wstring& name : inside) {
     MakeFile(In(L"clean\\" + name));
   }

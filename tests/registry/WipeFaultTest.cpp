@@ -141,27 +141,30 @@ TEST(WipeFaults, AnErrorThreeLevelsDownReachesTheTopUnchangedAfterEveryLevelClos
 }
 
 TEST(WipeFaults, MoreThan32767SubkeysRaiseTheOverflowBeforeAnyIsTouched) {
-  MemoryKeyStore store;
-  for (int i = 0; i <= 32767; ++i) {
-    store.AddKey("Software\\Top\\" + std::to_string(i));
+  // On either side of the limit: 32,767 direct subkeys are wiped, one more is refused whole.
+  for (const int subKeys : {32767, 32768}) {
+    SCOPED_TRACE(subKeys);
+    const bool fits = subKeys <= 32767;
+    MemoryKeyStore store;
+    for (int i = 0; i < subKeys; ++i) {
+      store.AddKey("Software\\Top\\" + std::to_string(i));
+    }
+    store.ClearCalls();
+    const std::optional<RaisedError> error =
+        Caught([&] { DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Top"); });
+    EXPECT_EQ(store.OpenHandles(), 0U);
+    if (fits) {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_FALSE(store.Exists("Software\\Top"));
+      continue;
+    }
+    EXPECT_EQ(error, Fresh(kOverflowNumber, kOverflowDescription));
+    for (const auto& call : store.Calls()) {
+      EXPECT_NE(call.op, "RegEnumKeyExA");
+      EXPECT_NE(call.op, "RegDeleteKeyA");
+    }
+    EXPECT_EQ(store.Snapshot("Software\\Top").size(), static_cast<std::size_t>(subKeys) + 1);
   }
-  store.ClearCalls();
-  EXPECT_EQ(Raised([&] { DeleteKeyTree(store, kHkeyCurrentUser, L"Software", L"Top"); }),
-            Fresh(kOverflowNumber, kOverflowDescription));
-  for (const auto& call : store.Calls()) {
-    EXPECT_NE(call.op, "RegEnumKeyExA");
-    EXPECT_NE(call.op, "RegDeleteKeyA");
-  }
-  EXPECT_EQ(store.Snapshot("Software\\Top").size(), 32769U);
-  EXPECT_EQ(store.OpenHandles(), 0U);
-
-  // One fewer is within the count and is wiped.
-  MemoryKeyStore fits;
-  for (int i = 0; i < 32767; ++i) {
-    fits.AddKey("Software\\Top\\" + std::to_string(i));
-  }
-  DeleteKeyTree(fits, kHkeyCurrentUser, L"Software", L"Top");
-  EXPECT_FALSE(fits.Exists("Software\\Top"));
 }
 
 TEST(WipeFaults, AKeyDeletedByAnotherHandleMidWipeIsReportedLikeAnyFailure) {
