@@ -30,6 +30,11 @@ function(tdx_compile_options target)
     # start, is never linked. A static library hands the guard on to whatever links it.
     target_compile_options(${target} PRIVATE -fstack-protector-strong -ffunction-sections
                                              -fdata-sections)
+    # The same bytes from any folder: no source or build path in what the compiler writes
+    # (__FILE__, debug information).
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                                  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
     if(NOT target STREQUAL "tdx_stack_guard")
       if(type STREQUAL "STATIC_LIBRARY")
         target_link_libraries(${target} PUBLIC tdx_stack_guard)
@@ -50,6 +55,8 @@ endfunction()
 # nothing calls (every Windows object has a section for each function and datum), ASLR, NX,
 # terminal-server aware, and the subsystem and OS version of the oldest Windows it runs on
 # (6.1, Windows 7), as its manifest and the API level say. 32-bit images have no high-entropy ASLR.
+# No link time in the header, so that one commit always gives the same file (the checksum, which
+# the linker writes, then follows from the bytes alone).
 function(tdx_release_options target)
   if(NOT MINGW)
     return()
@@ -59,7 +66,7 @@ function(tdx_release_options target)
   # The map tells what each library brings in: scripts/size-report.py reads it.
   target_link_options(${target} PRIVATE -s LINKER:--gc-sections
     LINKER:-Map=$<TARGET_FILE:${target}>.map
-    LINKER:--dynamicbase,--nxcompat,--tsaware
+    LINKER:--dynamicbase,--nxcompat,--tsaware,--no-insert-timestamp
     LINKER:--major-subsystem-version,${major},--minor-subsystem-version,${minor}
     LINKER:--major-os-version,${major},--minor-os-version,${minor})
 endfunction()

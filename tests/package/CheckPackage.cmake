@@ -1,38 +1,36 @@
-# Builds the package target of BUILD_DIR and checks the ZIP: exactly the program, ReadMe.txt and
-# the program's SHA-256 sum, which matches; the program is the one the build made and passes the
-# release checks and names its copyright (COPYRIGHT) in its version resource; the text says what a
-# user must know.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-file(REMOVE "${ZIP}")
-run(${CMAKE_COMMAND} --build "${BUILD_DIR}" --target package)
-if(NOT EXISTS "${ZIP}")
-  message(FATAL_ERROR "the package target made no ${ZIP}")
-endif()
-
+# Builds the package target of BUILD_DIR and checks the ZIP: what every package holds
+# (PackageChecks.cmake); the program is the one the build made, passes the release checks and
+# names its copyright (COPYRIGHT) in its version resource; the ReadMe says what a user must know;
+# the entries are dated by SOURCE_DATE_EPOCH, otherwise by the source tree's commit, and a
+# SOURCE_DATE_EPOCH that is no date is refused.
+include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake")
+set(zip "${BUILD_DIR}/${NAME}.zip")
 set(dir "${BUILD_DIR}/package-check")
-file(REMOVE_RECURSE "${dir}")
-file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${dir}")
-file(GLOB_RECURSE entries RELATIVE "${dir}" "${dir}/*")
-list(SORT entries)
-set(expected ReadMe.txt TDXRegistryWipe.exe TDXRegistryWipe.exe.sha256)
-if(NOT entries STREQUAL expected)
-  message(FATAL_ERROR "the ZIP holds [${entries}], not [${expected}]")
+set(build ${CMAKE_COMMAND} --build "${BUILD_DIR}" --target package)
+
+run_refused("${zip}" "SOURCE_DATE_EPOCH is 'yesterday'"
+            ${CMAKE_COMMAND} -E env ${TDX_UNSIGNED_ENV} SOURCE_DATE_EPOCH=yesterday ${build})
+
+run(${CMAKE_COMMAND} -E env ${TDX_UNSIGNED_ENV} SOURCE_DATE_EPOCH=1700000001 ${build})
+check_zip("${zip}" "${dir}" 1700000001)
+
+# The commit's time, where the source tree is a repository of its own.
+set(epoch 315532800)
+execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --show-toplevel
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+file(REAL_PATH "${SOURCE_DIR}" source)
+if(top STREQUAL source)
+  run(git -C "${SOURCE_DIR}" log -1 --format=%ct)
+  string(STRIP "${run_output}" epoch)
 endif()
+run(${CMAKE_COMMAND} -E env ${TDX_UNSIGNED_ENV} --unset=SOURCE_DATE_EPOCH ${build})
+check_zip("${zip}" "${dir}" ${epoch})
 
 file(SHA256 "${dir}/TDXRegistryWipe.exe" packed)
 file(SHA256 "${EXE}" built)
 if(NOT packed STREQUAL built)
   message(FATAL_ERROR "the ZIP's program is not the one the build made")
-endif()
-file(READ "${dir}/TDXRegistryWipe.exe.sha256" sum)
-if(NOT sum STREQUAL "${packed}  TDXRegistryWipe.exe\n")
-  message(FATAL_ERROR "the sum file says '${sum}', the program's SHA-256 is ${packed}")
 endif()
 run(bash "${CHECK_EXECUTABLE}" "${dir}/TDXRegistryWipe.exe")
 
@@ -51,25 +49,13 @@ if(COPYRIGHT STREQUAL "" OR at EQUAL -1)
   message(FATAL_ERROR "the version resource has no LegalCopyright '${COPYRIGHT}'")
 endif()
 
-file(READ "${dir}/ReadMe.txt" text)
-foreach(needed "HKEY_CURRENT_USER\\Software\\Tandrel" "CANNOT BE UNDONE"
-               "Windows 7 and later, 32-bit and 64-bit" "${COPYRIGHT}"
-               "Close every Tandrel program before you wipe" "may write them back"
-               "is not digitally signed" "SmartScreen" "unknown publisher"
-               "Get-FileHash -Algorithm SHA256 TDXRegistryWipe.exe"
-               "(Get-Content TDXRegistryWipe.exe.sha256).Split(' ')[0]"
-               "certutil -hashfile TDXRegistryWipe.exe SHA256"
-               "it sums, TDXRegistryWipe.exe")
-  string(FIND "${text}" "${needed}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "ReadMe.txt does not say '${needed}'")
-  endif()
-endforeach()
-# Windows' line ends, for Notepad (file(READ) drops the CRs of text).
-file(READ "${dir}/ReadMe.txt" bytes HEX)
-string(FIND "${bytes}" "0d0a" crlf)
-if(crlf EQUAL -1)
-  message(FATAL_ERROR "ReadMe.txt has no CRLF line ends")
-endif()
+expect_text("${dir}/ReadMe.txt" "HKEY_CURRENT_USER\\Software\\Tandrel" "CANNOT BE UNDONE"
+            "Windows 7 and later, 32-bit and 64-bit" "${COPYRIGHT}"
+            "Close every Tandrel program before you wipe" "may write them back"
+            "is not digitally signed" "SmartScreen" "unknown publisher"
+            "Get-FileHash -Algorithm SHA256 TDXRegistryWipe.exe"
+            "(Get-Content TDXRegistryWipe.exe.sha256).Split(' ')[0]"
+            "certutil -hashfile TDXRegistryWipe.exe SHA256"
+            "it sums, TDXRegistryWipe.exe")
 file(REMOVE_RECURSE "${dir}")
-message(STATUS "ok: ${ZIP} holds [${entries}], the sum matches")
+message(STATUS "ok: ${zip}, dated ${epoch}")
