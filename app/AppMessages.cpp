@@ -1,9 +1,6 @@
 #include "AppMessages.h"
 
-#include <array>
-#include <cstddef>
 #include <new>
-#include <string_view>
 
 #include "text/AnsiText.h"
 #include "text/DecimalText.h"
@@ -11,20 +8,9 @@
 namespace tdx::app {
 namespace {
 
-// The application title, plain ASCII, narrowed once by the compiler for the one box that may
-// not convert.
-constexpr std::size_t kAppTitleLength = std::wstring_view(kAppTitle).size();
-constexpr std::array<char, kAppTitleLength + 1> kAnsiAppTitle = [] {
-  std::array<char, kAppTitleLength + 1> title{};
-  for (std::size_t i = 0; i < kAppTitleLength; ++i) {
-    title[i] = static_cast<char>(kAppTitle[i]);
-  }
-  return title;
-}();
-
 // A box that allocates nothing, for when memory or the program itself has failed.
 void ShowAnsi(HWND owner, const char* text) noexcept {
-  ::MessageBoxA(owner, text, kAnsiAppTitle.data(), MB_OK);
+  ::MessageBoxA(owner, text, kAppTitleText.ansi.data(), MB_OK);
 }
 
 }  // namespace

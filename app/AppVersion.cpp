@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "identity/AppIdentity.h"
 #include "text/DecimalText.h"
 
 namespace tdx::app {
@@ -23,8 +24,8 @@ WORD ReadWord(std::span<const std::byte> bytes, std::size_t offset) {
 }  // namespace
 
 std::wstring FormatCaption(const VS_FIXEDFILEINFO& version) {
-  return std::wstring(kPlainCaption) + L" v" + DecimalText(HIWORD(version.dwFileVersionMS)) + L"." +
-         DecimalText(LOWORD(version.dwFileVersionMS)) + L"." +
+  return std::wstring(kAppName.wide.data()) + L" v" + DecimalText(HIWORD(version.dwFileVersionMS)) +
+         L"." + DecimalText(LOWORD(version.dwFileVersionMS)) + L"." +
          DecimalText(LOWORD(version.dwFileVersionLS));
 }
 
@@ -82,7 +83,7 @@ std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion() {
 
 std::wstring ReadCaption() {
   const std::optional<VS_FIXEDFILEINFO> version = ReadOwnFileVersion();
-  return version ? FormatCaption(*version) : std::wstring(kPlainCaption);
+  return version ? FormatCaption(*version) : std::wstring(kAppName.wide.data());
 }
 
 }  // namespace tdx::app

@@ -11,10 +11,7 @@
 
 namespace tdx::app {
 
-// The caption the window carries until its load handler replaces it.
-inline constexpr const wchar_t* kPlainCaption = L"Tandrel Registry Wiper";
-
-// "Tandrel Registry Wiper v" major "." minor "." revision, each in plain decimal.
+// kAppName " v" major "." minor "." revision, each in plain decimal.
 std::wstring FormatCaption(const VS_FIXEDFILEINFO& version);
 
 // The fixed file info at the head of a version resource (a VS_VERSIONINFO block, as the
@@ -26,7 +23,7 @@ std::optional<VS_FIXEDFILEINFO> ParseFixedFileInfo(std::span<const std::byte> bl
 // beside it could replace.
 std::optional<VS_FIXEDFILEINFO> ReadOwnFileVersion();
 
-// The versioned caption; the plain caption when the program file has no version resource.
+// The versioned caption; kAppName alone when the program file has no version resource.
 std::wstring ReadCaption();
 
 }  // namespace tdx::app

@@ -8,6 +8,7 @@
 #include "ControlFont.h"
 #include "WaitCursor.h"
 #include "error/RaisedError.h"
+#include "identity/AppIdentity.h"
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
 #include "registry/SystemRegistry.h"
@@ -34,12 +35,6 @@ SIZE OuterSize(const WindowLayout& layout) noexcept {
   return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
-HICON LoadClassIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
-  return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
-                                         ::GetSystemMetrics(widthMetric),
-                                         ::GetSystemMetrics(heightMetric), LR_SHARED));
-}
-
 }  // namespace
 
 frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
@@ -49,7 +44,7 @@ frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
   font_ = CreateControlFont(dpi.y);
 
   const SIZE outer = OuterSize(LayoutFor(dpi, 0));
-  const std::string caption = ToAnsi(kPlainCaption);
+  const std::string caption = ToAnsi(kAppName.wide.data());
   // The window procedure takes ownership of the handle as soon as the window exists.
   const HWND window =
       ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
@@ -74,8 +69,8 @@ void frmRegistryWipe::RegisterWindowClass(HINSTANCE instance) {
   windowClass.lpfnWndProc = &frmRegistryWipe::WindowProc;
   windowClass.hInstance = instance;
   // The icon the window carries from its creation, before Form_Load sets it again.
-  windowClass.hIcon = LoadClassIcon(instance, SM_CXICON, SM_CYICON);
-  windowClass.hIconSm = LoadClassIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  windowClass.hIcon = tdx::ui::LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = tdx::ui::LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   // A system colour index + 1 stands for its brush.
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);

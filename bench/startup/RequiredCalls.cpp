@@ -16,16 +16,11 @@
 #include "ControlFont.h"
 #include "Layout.h"
 #include "frmRegistryWipe.h"
+#include "identity/AppIdentity.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
 
 namespace {
-
-HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
-  return static_cast<HICON>(::LoadImageA(instance, "AAA", IMAGE_ICON,
-                                         ::GetSystemMetrics(widthMetric),
-                                         ::GetSystemMetrics(heightMetric), LR_SHARED));
-}
 
 HWND Control(HWND parent, HINSTANCE instance, const char* className, const wchar_t* text,
              DWORD style, const tdx::app::PixelRect& rect, HFONT font) {
@@ -47,8 +42,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &tdx::bench::QuitOnDestroy;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
-  windowClass.hIconSm = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
+  windowClass.hIcon = tdx::ui::LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = tdx::ui::LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = "RequiredCalls";
@@ -61,8 +56,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
   ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   const HWND window =
-      ::CreateWindowExA(kExStyle, "RequiredCalls", tdx::ToAnsi(kPlainCaption).c_str(), kStyle,
-                        CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+      ::CreateWindowExA(kExStyle, "RequiredCalls", tdx::ToAnsi(tdx::kAppName.wide.data()).c_str(),
+                        kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
                         outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
     return 1;

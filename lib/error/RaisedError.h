@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tdx {
+#include "identity/AppIdentity.h"
 
-// Source of every error that the program raises itself.
-inline constexpr const wchar_t* kAppTitle = L"TDXRegistryWipe";
+namespace tdx {
 
 struct RaisedError final {
   std::int32_t Number = 0;

@@ -1,5 +1,6 @@
 #include "ui/LibIcon.h"
 
+#include "identity/AppIdentity.h"
 #include "text/AnsiText.h"
 
 namespace tdx::ui {
@@ -64,6 +65,14 @@ void SetIcon(HWND window, const std::wstring& resourceName, bool topLevel) {
   SetIcon(SystemIconApi(), window, resourceName, topLevel);
 }
 
-void SetAppIcon(HWND window, bool topLevel) { SetIcon(window, L"AAA", topLevel); }
+void SetAppIcon(HWND window, bool topLevel) {
+  SetIcon(window, kAppIconGroup.wide.data(), topLevel);
+}
+
+HICON LoadAppIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
+  return static_cast<HICON>(::LoadImageA(instance, kAppIconGroup.ansi.data(), IMAGE_ICON,
+                                         ::GetSystemMetrics(widthMetric),
+                                         ::GetSystemMetrics(heightMetric), LR_SHARED));
+}
 
 }  // namespace tdx::ui

@@ -33,7 +33,12 @@ IconApi& SystemIconApi();
 
 void SetIcon(IconApi& api, HWND window, const std::wstring& resourceName, bool topLevel);
 void SetIcon(HWND window, const std::wstring& resourceName, bool topLevel);
-// SetIcon with the icon group "AAA".
+// SetIcon with the program's icon group, kAppIconGroup.
 void SetAppIcon(HWND window, bool topLevel);
+
+// The program's icon group from its own resources at the size that two system metrics give
+// (SM_CXICON and SM_CYICON, or the small pair), as a window class carries it; shared, so owned
+// by the system. Null where the resources have no such icon.
+HICON LoadAppIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept;
 
 }  // namespace tdx::ui
