@@ -65,7 +65,7 @@ TEST_P(LibRegistry, CreateKeyMakesEveryMissingKeyAndLeavesAnExistingOneAsItWas) 
 }
 
 TEST(LibRegistryCalls, CreateKeyAsksForNoRightsAndGivesTheClassZero) {
-  // Only the in-memory store shows the arguments of the call itself.
+  // The in-memory store's record of the call; registry_calls_tests reads the real one.
   MemoryKeyStore store;
   CreateKey(store, kHkeyCurrentUser, L"Software\\K");
   ASSERT_EQ(store.Calls().size(), 2U);
