@@ -56,6 +56,11 @@ expect_text("${dir}/ReadMe.txt" "HKEY_CURRENT_USER\\Software\\Tandrel" "CANNOT B
             "Get-FileHash -Algorithm SHA256 TDXRegistryWipe.exe"
             "(Get-Content TDXRegistryWipe.exe.sha256).Split(' ')[0]"
             "certutil -hashfile TDXRegistryWipe.exe SHA256"
-            "it sums, TDXRegistryWipe.exe")
+            "it sums, TDXRegistryWipe.exe"
+            "reg export \"HKCU\\Software\\Tandrel\" \"%USERPROFILE%\\Desktop\\Tandrel settings.reg\""
+            "Double-clicking the saved file" "It cannot show"
+            "published with its release notes" "Digital Signatures tab"
+            "Error(5) in TDXRegistryWipe: RegOpenKeyEx failure"
+            "Error(5) in TDXRegistryWipe: RegDeleteKey failure" "stays wiped")
 file(REMOVE_RECURSE "${dir}")
 message(STATUS "ok: ${zip}, dated ${epoch}")
