@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Builds TDXRegistryWipe.exe and starts it under Wine, in a sandbox prefix.
 #
-#   bash scripts/run.sh [--screenshot]
+#   bash scripts/run.sh [--screenshot] [--fresh]
 #
 #   WINEPREFIX=DIR  run in that Wine prefix instead of build/sandbox-prefix (made if missing)
-#   --screenshot    only when there is no display: save build/screenshot.png, then end the
-#                   program instead of waiting for Ctrl+C (the default when not run from a terminal)
+#   --screenshot    save build/screenshot.png of the window, then end the program (without a
+#                   display also the default when not run from a terminal)
+#   --fresh         make build/sandbox-prefix afresh, with the sample settings again (after a Wipe)
 #   TDX_XVFB_DISPLAY=N  only when there is no display: run the virtual display as :N instead of
 #                   on the first free number from :99
 #
 # A prefix that this script makes gets a few sample Tandrel settings under
 # HKEY_CURRENT_USER\Software\Tandrel, so that Wipe has something to wipe. Without a DISPLAY the
-# program runs on a virtual X display (Xvfb) and a screenshot of its window goes to
-# build/screenshot.png. Quiet and idempotent: a second run only starts the program again.
+# program runs on a virtual X display (Xvfb), a screenshot of its window goes to
+# build/screenshot.png, and the script prints the display and its X authority file, through which
+# other X programs reach the window until Ctrl+C ends it. Quiet and idempotent: a second run only
+# starts the program again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 screenshot_only=0
+fresh=0
 for arg in "$@"; do
   case "$arg" in
     --screenshot) screenshot_only=1 ;;
+    --fresh) fresh=1 ;;
     -h | --help)
       awk 'NR > 1 && !/^#/ {exit} NR > 1' "$0" | sed 's/^# \{0,1\}//'
       exit 0
@@ -31,6 +36,7 @@ for arg in "$@"; do
       ;;
   esac
 done
+screenshot_asked=$screenshot_only
 [ -t 0 ] || screenshot_only=1
 
 # xvfb-run's choice of display: the number asked for, or the first free one from :99.
@@ -51,12 +57,31 @@ fi
 
 exe="$root/build/win32/TDXRegistryWipe.exe"
 . scripts/run-env.sh
-export WINEPREFIX="${WINEPREFIX:-$root/build/sandbox-prefix}"
+sandbox="$root/build/sandbox-prefix"
+if [ "$fresh" = 1 ] && [ -n "${WINEPREFIX:-}" ] && [ "$WINEPREFIX" != "$sandbox" ]; then
+  echo "run.sh: --fresh makes only the sandbox $sandbox afresh, not WINEPREFIX=$WINEPREFIX" >&2
+  exit 2
+fi
+export WINEPREFIX="${WINEPREFIX:-$sandbox}"
 
-# Runs on a virtual display: started below through xvfb-run, with the build already done.
-run_on_virtual_display() {
+program=""
+# On its own virtual display the whole Wine session goes; on a display of the user's, in a prefix
+# that may run other programs, only the program.
+end_program() {
+  if [ "${TDX_RUN_ON_VIRTUAL_DISPLAY:-0}" = 1 ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  else
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  fi
+}
+
+# Runs the program on $DISPLAY and saves a screenshot of its window; with screenshot_only set it
+# then ends the program, otherwise waits for it (started through xvfb-run below where there is no
+# display, with the build already done).
+run_with_screenshot() {
   wine "$exe" &
-  local program=$!
+  program=$!
   local window=""
   for _ in $(seq 1 300); do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Tandrel Registry Wiper/ {print $1; exit}')
@@ -66,23 +91,26 @@ run_on_virtual_display() {
   done
   if [ -z "$window" ]; then
     echo "run.sh: the program's window did not appear" >&2
-    wineserver -k >/dev/null 2>&1 || true
+    end_program
     exit 1
   fi
   sleep 0.5  # let the first paint reach the display
   import -window "$window" "$root/build/screenshot.png"
   echo "Screenshot of the window: build/screenshot.png"
   if [ "$screenshot_only" = 1 ]; then
-    wineserver -k >/dev/null 2>&1 || true
+    end_program
     exit 0
   fi
-  echo "The program is running on the virtual display. Press Ctrl+C to end it."
+  echo "The program is running on the virtual display $DISPLAY, X authority file $XAUTHORITY."
+  echo "Other X programs reach it with these two, for a screenshot of the whole screen, say:"
+  echo "  DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root $root/build/screen.png"
+  echo "Press Ctrl+C to end it."
   trap 'wineserver -k >/dev/null 2>&1 || true; exit 0' INT TERM
   wait "$program" || true
 }
 
 if [ "${TDX_RUN_ON_VIRTUAL_DISPLAY:-0}" = 1 ]; then
-  run_on_virtual_display
+  run_with_screenshot
   exit 0
 fi
 
@@ -96,6 +124,11 @@ if ! { cmake --preset win32 && cmake --build --preset win32 --target TDXRegistry
   exit 1
 fi
 
+if [ "$fresh" = 1 ] && [ -e "$WINEPREFIX" ]; then
+  echo "Removing the sandbox $WINEPREFIX ..."
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
   bash scripts/wine-prefix.sh "$WINEPREFIX"
@@ -130,6 +163,10 @@ EOF
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
+  if [ "$screenshot_asked" = 1 ]; then
+    run_with_screenshot
+    exit 0
+  fi
   exec wine "$exe"
 fi
 
