@@ -334,6 +334,52 @@ TEST_F(WiperTest, ShowsItsVersionedCaptionFrameAndIcons) {
   ExpectSilentExit();
 }
 
+// Placed by the system, not centred: at the position that the program's start-up information
+// offers, and without one where the system puts any new window that asks for its default place.
+struct PlacementCase {
+  const char* name;
+  std::optional<POINT> offered;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class WiperPlacementTest : public WiperTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// The top-left corner of a window of that style and size that this process makes with the
+// system's default position.
+POINT DefaultPlace(HWND like) {
+  RECT rect{};
+  ::GetWindowRect(like, &rect);
+  const tdx::UniqueWindow probe(::CreateWindowExA(
+      static_cast<DWORD>(::GetWindowLongA(like, GWL_EXSTYLE)), "STATIC", "", StyleOf(like),
+      CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+      nullptr, ::GetModuleHandleA(nullptr), nullptr));
+  RECT placed{};
+  ::GetWindowRect(probe.get(), &placed);
+  return {placed.left, placed.top};
+}
+
+TEST_P(WiperPlacementTest, OpensWhereTheSystemPlacesIt) {
+  const PlacementCase& c = GetParam();
+  const Wiper& wiper = StartWiper(AppPath(), c.offered);
+  ASSERT_NE(wiper.window, nullptr);
+  RECT rect{};
+  ::GetWindowRect(wiper.window, &rect);
+  const POINT expected = c.offered ? *c.offered : DefaultPlace(wiper.window);
+  EXPECT_EQ(rect.left, expected.x);
+  EXPECT_EQ(rect.top, expected.y);
+
+  CloseFromSystemMenu();
+  ExpectSilentExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, WiperPlacementTest,
+                         ::testing::Values(PlacementCase{"SystemDefault", std::nullopt},
+                                           PlacementCase{"OfferedAtStart", POINT{150, 90}}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
 struct DpiCase {
   int dpi;
   RECT client;

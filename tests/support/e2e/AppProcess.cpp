@@ -16,9 +16,14 @@ std::string WinePath(std::string hostPath) {
 
 std::string AppPath() { return WinePath(TDX_APP_PATH); }
 
-AppProcess::AppProcess(const std::string& path) {
+AppProcess::AppProcess(const std::string& path, std::optional<POINT> position) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  if (position) {
+    startup.dwFlags |= STARTF_USEPOSITION;
+    startup.dwX = static_cast<DWORD>(position->x);
+    startup.dwY = static_cast<DWORD>(position->y);
+  }
   std::string commandLine = "\"" + path + "\"";
   PROCESS_INFORMATION info{};
   if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,

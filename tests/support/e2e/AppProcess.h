@@ -18,8 +18,11 @@ std::string AppPath();
 
 class AppProcess final {
  public:
-  // Starts the program, or another build of it; a test failure when it cannot be started.
-  explicit AppProcess(const std::string& path = AppPath());
+  // Starts the program, or another build of it; a test failure when it cannot be started. A
+  // position goes into its start-up information (STARTF_USEPOSITION), which the system offers to
+  // the first window that it places itself.
+  explicit AppProcess(const std::string& path = AppPath(),
+                      std::optional<POINT> position = std::nullopt);
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
   AppProcess(AppProcess&&) = delete;

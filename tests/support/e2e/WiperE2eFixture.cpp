@@ -94,8 +94,8 @@ void WiperE2eFixture::TearDown() {
   ClearTestKeys();
 }
 
-const Wiper& WiperE2eFixture::StartWiper(const std::string& path) {
-  app_.emplace(path);
+const Wiper& WiperE2eFixture::StartWiper(const std::string& path, std::optional<POINT> position) {
+  app_.emplace(path, position);
   wiper_ = WaitForWiper(*app_);
   return wiper_;
 }

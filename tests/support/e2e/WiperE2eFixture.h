@@ -46,7 +46,8 @@ class WiperE2eFixture : public ::testing::Test {
 
   // Starts the program (or another build of it) and waits until its window is in front with the
   // focus on Wipe. A window that never appears fails the test and leaves the handles null.
-  const Wiper& StartWiper(const std::string& path = AppPath());
+  const Wiper& StartWiper(const std::string& path = AppPath(),
+                          std::optional<POINT> position = std::nullopt);
   // The program's process, once StartWiper has started it.
   [[nodiscard]] const AppProcess& App() const { return app_.value(); }
 
