@@ -1,7 +1,8 @@
 # Makes the release twice from copies of the source tree in two folders of different path
-# length, one after the other, under different time zones, umasks and locales, with the commands
-# that docs/release.md gives, and compares every byte of the ZIPs and of the programs, and the
-# programs with the one of this build (EXE), made in a third folder. Works in WORK_DIR.
+# length, one after the other, under different time zones, umasks, locales and (run as root)
+# users, with the commands that docs/release.md gives, and compares every byte of the ZIPs and of
+# the programs, and the programs with the one of this build (EXE), made in a third folder. Works in
+# WORK_DIR.
 include("${SETTINGS}")
 include("${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -18,21 +19,39 @@ endif()
 
 set(copies "${WORK_DIR}/a" "${WORK_DIR}/a-second-copy-in-a-folder-with-a-much-longer-name/src")
 set(settings "TZ=UTC LC_ALL=C umask 022" "TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 umask 077")
+# Run as root, the second build is another user's: nobody's, without root's home and its tools.
+set(other_user "")
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND id -u nobody RESULT_VARIABLE no_nobody OUTPUT_QUIET ERROR_QUIET)
+find_program(setpriv setpriv)
+if(uid STREQUAL "0" AND no_nobody EQUAL 0 AND setpriv)
+  set(other_user "${setpriv}" --reuid=nobody --regid=nogroup --clear-groups)
+endif()
 foreach(index 0 1)
   list(GET copies ${index} copy)
   list(GET settings ${index} setting)
+  set(user "")
+  if(index EQUAL 1)
+    set(user ${other_user})
+  endif()
   foreach(file IN LISTS files)
     if(EXISTS "${SOURCE_DIR}/${file}" AND NOT IS_DIRECTORY "${SOURCE_DIR}/${file}")
       get_filename_component(folder "${copy}/${file}" DIRECTORY)
       file(COPY "${SOURCE_DIR}/${file}" DESTINATION "${folder}")
     endif()
   endforeach()
+  set(home "")
+  if(user)
+    run(chown -R nobody:nogroup "${copy}")
+    set(home "HOME=${copy}/build")
+    string(APPEND setting " as nobody")
+  endif()
   string(REGEX MATCH "TZ=([^ ]+) LC_ALL=([^ ]+) umask ([0-7]+)" _ "${setting}")
   set(script "umask ${CMAKE_MATCH_3} && cmake --preset win32 >/dev/null && \
 cmake --build --preset win32 --target package")
   run(${CMAKE_COMMAND} -E env ${TDX_UNSIGNED_ENV} --unset=SOURCE_DATE_EPOCH
-      TZ=${CMAKE_MATCH_1} LC_ALL=${CMAKE_MATCH_2}
-      ${CMAKE_COMMAND} -E chdir "${copy}" bash -c "${script}")
+      TZ=${CMAKE_MATCH_1} LC_ALL=${CMAKE_MATCH_2} ${home}
+      ${user} ${CMAKE_COMMAND} -E chdir "${copy}" bash -c "${script}")
   string(TIMESTAMP finished "%H:%M:%S" UTC)
   message(STATUS "built in ${copy} (${setting}), finished at ${finished}")
 endforeach()
