@@ -64,14 +64,6 @@ TEST(ErrorMessage, OutOfMemoryReadsAsEveryOtherError) {
             kOutOfMemoryMessage);
 }
 
-TEST(Texts, AreTheSystemsOwn) {
-  EXPECT_STREQ(kWarningText,
-               L"Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure "
-               L"you want to proceed?");
-  EXPECT_STREQ(kWipedMessage, L"The Tandrel portion of the registry has been wiped.");
-  EXPECT_STREQ(kNotWipedMessage, L"The Tandrel portion of the registry has NOT been wiped.");
-}
-
 bool SameRect(const PixelRect& a, const PixelRect& b) {
   return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
 }

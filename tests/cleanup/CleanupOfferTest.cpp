@@ -51,53 +51,53 @@ class ScriptedApi final : public CleanupApi {
 int ownerTag = 0;
 OwnerWindow const kOwner = &ownerTag;
 
-TEST(CleanupOffer, TheOfferBoxIsTheFixedYesNoBoxWithTheStopIcon) {
-  EXPECT_EQ(kOfferStyle, 20U);
-  EXPECT_EQ(kIdYes, 6);
-  EXPECT_EQ(std::wstring(kOfferTitle), L"Clean Program Files?");
-  const std::wstring first =
+// The offer's box, and what each answer leads to: only Yes cleans (a box that failed, 0, is no
+// consent), and it cleans the folder found and confirms with the fixed text whatever that folder
+// was.
+struct FlowCase {
+  const char* label;
+  int answer;
+  std::wstring folder;
+  bool cleans;
+};
+
+TEST(CleanupOffer, OnlyYesCleansTheFilesDirectlyInTandrelAndConfirms) {
+  const std::wstring offer =
       L"Would you also like to clean out the TDX Program Directory?  This can clean up previous "
-      L"bad un-installs and is recommended if moving to an older version from a newer one.  ";
-  const std::wstring warning =
+      L"bad un-installs and is recommended if moving to an older version from a newer one.  "
+      L"\r\n\r\n"
       L"WARNING!  You should only do this if you have Already used Windows to remove (Uninstall) "
       L"the TDX Software. If you have uninstalled the software already, this option is safe to "
       L"use.";
-  EXPECT_EQ(std::wstring(kOfferText), first + L"\r\n\r\n" + warning);
-  EXPECT_EQ(std::wstring(kCleanedText), L"Program Files (x86)\\Tandrel was cleaned");
-}
-
-TEST(CleanupOffer, NoEndsTheOfferWithNothingDone) {
-  ScriptedApi api;
-  api.answer = 7;  // IDNO
-  EXPECT_FALSE(OfferProgramFilesCleanup(api, kOwner));
-  ASSERT_EQ(api.boxes.size(), 1U);
-  EXPECT_EQ(api.boxes[0].owner, kOwner);
-  EXPECT_EQ(api.boxes[0].text, kOfferText);
-  EXPECT_EQ(api.boxes[0].title, kOfferTitle);
-  EXPECT_EQ(api.boxes[0].style, kOfferStyle);
-  EXPECT_TRUE(api.lookups.empty());
-  EXPECT_TRUE(api.patterns.empty());
-}
-
-TEST(CleanupOffer, YesDeletesTheFilesDirectlyInTandrelAndConfirms) {
-  ScriptedApi api;
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, kOwner));
-  EXPECT_EQ(api.lookups, (std::vector<std::pair<int, bool>>{{38, true}}));
-  EXPECT_EQ(api.patterns, std::vector<std::wstring>{L"C:\\Program Files (x86)\\Tandrel\\*.*"});
-  ASSERT_EQ(api.boxes.size(), 2U);
-  EXPECT_EQ(api.boxes[1].owner, kOwner);
-  EXPECT_EQ(api.boxes[1].text, L"Program Files (x86)\\Tandrel was cleaned");
-  EXPECT_EQ(api.boxes[1].title, L"TDXRegistryWipe");
-  EXPECT_EQ(api.boxes[1].style, kMbOk);
-}
-
-TEST(CleanupOffer, ConfirmationNamesTheFixedFolderWhateverWasFound) {
-  ScriptedApi api;
-  api.folder = L"D:\\Programme\\";
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
-  EXPECT_EQ(api.patterns, std::vector<std::wstring>{L"D:\\Programme\\Tandrel\\*.*"});
-  ASSERT_EQ(api.boxes.size(), 2U);
-  EXPECT_EQ(api.boxes[1].text, kCleanedText);
+  const FlowCase cases[] = {
+      {"No", 7, L"C:\\Program Files (x86)\\", false},
+      {"a box that could not be shown", 0, L"C:\\Program Files (x86)\\", false},
+      {"Yes", 6, L"C:\\Program Files (x86)\\", true},
+      {"Yes, another folder", 6, L"D:\\Programme\\", true},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedApi api;
+    api.answer = c.answer;
+    api.folder = c.folder;
+    EXPECT_EQ(OfferProgramFilesCleanup(api, kOwner), c.cleans);
+    ASSERT_EQ(api.boxes.size(), c.cleans ? 2U : 1U);
+    EXPECT_EQ(api.boxes[0].owner, kOwner);
+    EXPECT_EQ(api.boxes[0].text, offer);
+    EXPECT_EQ(api.boxes[0].title, L"Clean Program Files?");
+    EXPECT_EQ(api.boxes[0].style, 20U);  // MB_YESNO | MB_ICONERROR, Yes the default
+    if (!c.cleans) {
+      EXPECT_TRUE(api.lookups.empty());
+      EXPECT_TRUE(api.patterns.empty());
+      continue;
+    }
+    EXPECT_EQ(api.lookups, (std::vector<std::pair<int, bool>>{{38, true}}));
+    EXPECT_EQ(api.patterns, std::vector<std::wstring>{c.folder + L"Tandrel\\*.*"});
+    EXPECT_EQ(api.boxes[1].owner, kOwner);
+    EXPECT_EQ(api.boxes[1].text, L"Program Files (x86)\\Tandrel was cleaned");
+    EXPECT_EQ(api.boxes[1].title, L"TDXRegistryWipe");
+    EXPECT_EQ(api.boxes[1].style, 0U);  // MB_OK
+  }
 }
 
 // Every way the cleaning can fall short: never the confirmation, always what was left.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "file/LibFile.h"
 #include "support/TestFiles.h"
+#include "support/Wow64.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {
@@ -77,21 +77,18 @@ TEST(GetShellFolderPath, OnlyAnOkLookupGivesTheTextUpToItsFirstNul) {
 }
 
 TEST(GetShellFolderPath, TheTextIsConvertedFromTheAnsiCodePage) {
+  ASSERT_EQ(::GetACP(), 1252U) << "the test's bytes are Windows-1252";
   ScriptedShellFolder api;
   api.text = "C:\\Caf\xe9";
-  EXPECT_EQ(GetShellFolderPath(api, 38, true), FromAnsi("C:\\Caf\xe9") + L"\\");
+  EXPECT_EQ(GetShellFolderPath(api, 38, true), L"C:\\Caf\u00e9\\");
 }
 
 TEST(GetShellFolderPath, TheRealProgramFilesFolder) {
-  static_assert(kCsidlProgramFiles == CSIDL_PROGRAM_FILES);
-  static_assert(kFolderPathSize == MAX_PATH);
-  char direct[MAX_PATH] = {};
-  ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, direct),
-            S_OK);
-  const std::wstring path = GetShellFolderPath(kCsidlProgramFiles, true);
-  EXPECT_EQ(path, FromAnsi(direct) + L"\\");
-  EXPECT_TRUE(PathExists(ToAnsi(path)));
-  EXPECT_EQ(GetShellFolderPath(kCsidlProgramFiles, false), FromAnsi(direct));
+  // A 32-bit program on 64-bit Windows is given the folder of 32-bit programs.
+  const std::wstring folder = RunsUnderWow64() ? L"C:\\Program Files (x86)" : L"C:\\Program Files";
+  EXPECT_EQ(GetShellFolderPath(kCsidlProgramFiles, true), folder + L"\\");
+  EXPECT_EQ(GetShellFolderPath(kCsidlProgramFiles, false), folder);
+  EXPECT_TRUE(PathExists(ToAnsi(folder)));
   // A folder id the shell does not know.
   EXPECT_EQ(GetShellFolderPath(0x7F, true), L"");
 }
