@@ -1,7 +1,7 @@
 // The wiper window made in this process from the program's own code, at the screen DPI that
-// the test run sets (TDX_DPI): the font its controls carry and how heavily it draws, the
-// warning's fit in the label, a window whose control cannot be made, and the wait cursor of the
-// wipe.
+// the test run sets (TDX_DPI): the font its controls carry and how heavily it draws, a window
+// whose control cannot be made, and the wait cursor of the wipe. The warning's fit in the label
+// is read from the screen by the end-to-end tests.
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,34 +98,22 @@ void PrintInk(const char* asked, const Drawn& drawn) {
       MeanRun(drawn.regular), MeanRun(drawn.bold) / std::max(MeanRun(drawn.regular), 0.01));
 }
 
-// The height the label's text needs, wrapped as an SS_LEFT static control wraps it.
-int TextHeightIn(HWND label) {
-  const auto font = reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0));
-  const UniqueWindowDc dc = GetWindowDc(label);
-  const UniqueSelection selected = SelectInto(dc.get(), font);
-  char text[256] = {};
-  const int length = ::GetWindowTextA(label, text, static_cast<int>(sizeof text));
-  RECT client{};
-  ::GetClientRect(label, &client);
-  RECT needed{0, 0, client.right, 0};
-  ::DrawTextA(dc.get(), text, length, &needed,
-              DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK);
-  return needed.bottom;
-}
-
 bool QuitPending() {
   MSG message{};
   return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
-TEST(WiperWindow, RunsAtTheDpiTheTestRunSets) {
+// The screen DPI that the test run sets for this variant.
+int RunDpi() {
   const char* dpi = std::getenv("TDX_DPI");
-  ASSERT_NE(dpi, nullptr) << "TDX_DPI is not set";
-  EXPECT_EQ(ScreenDpi().y, std::atoi(dpi));
+  return dpi != nullptr ? std::atoi(dpi) : 0;
 }
 
 TEST(WiperWindow, ControlsCarryTheHeightAndWeightOf13Point5Bold) {
-  const int dpi = ScreenDpi().y;
+  // 13.5 points of character height at each DPI that the test run sets.
+  const std::map<int, long> heights = {{96, 18}, {120, 23}, {144, 27}};
+  const int dpi = RunDpi();
+  ASSERT_EQ(heights.count(dpi), 1U) << "TDX_DPI is " << dpi;
   const frmRegistryWipe form(Instance());
   const std::vector<HWND> controls = Children(form.Handle());
   ASSERT_EQ(controls.size(), 3U);
@@ -133,9 +122,7 @@ TEST(WiperWindow, ControlsCarryTheHeightAndWeightOf13Point5Bold) {
   for (const HWND control : controls) {
     EXPECT_EQ(::SendMessageA(control, WM_GETFONT, 0, 0), shared) << "one font for all three";
     const FontSeen font = FontOf(control);
-    // 13.5 points: 18, 23 and 27 pixels of character height at 96, 120 and 144 DPI.
-    EXPECT_EQ(font.metrics.tmHeight - font.metrics.tmInternalLeading, MulDiv(135, dpi, 720))
-        << font.face;
+    EXPECT_EQ(font.metrics.tmHeight - font.metrics.tmInternalLeading, heights.at(dpi)) << font.face;
     EXPECT_EQ(font.metrics.tmWeight, FW_BOLD) << font.face;
     EXPECT_EQ(font.metrics.tmItalic, 0);
     EXPECT_EQ(font.metrics.tmUnderlined, 0);
@@ -193,19 +180,6 @@ TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
     const UniqueWindowDc screen = GetWindowDc();
     const UniqueSelection selected = SelectInto(screen.get(), font.get());
     EXPECT_EQ(IsControlFont(screen.get(), c.face, dpi), c.drawsBold && fullSize);
-  }
-}
-
-TEST(WiperWindow, LabelHoldsTheWholeWarning) {
-  const frmRegistryWipe form(Instance());
-  for (const HWND control : Children(form.Handle())) {
-    if (::GetDlgCtrlID(control) == frmRegistryWipe::kLabelId) {
-      RECT client{};
-      ::GetClientRect(control, &client);
-      EXPECT_LE(TextHeightIn(control), client.bottom);
-      std::printf("%d DPI: the warning needs %d px of the label's %ld\n", ScreenDpi().y,
-                  TextHeightIn(control), client.bottom);
-    }
   }
 }
 
