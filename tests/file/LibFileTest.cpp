@@ -125,6 +125,9 @@ TEST_F(DeleteFilesTest, OnlyFilesMatchingThePatternGoAndFoldersAreSkipped) {
 
 TEST_F(DeleteFilesTest, AMissingFolderOrNoMatchIsNothingToDelete) {
   EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\*.*").Complete());
+  MakeFile(folder_ + "\\kept.log");
+  EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\*.txt").Complete());  // no file matches
+  EXPECT_TRUE(PathExists(folder_ + "\\kept.log"));
   EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\missing\\*.*").Complete());
   EXPECT_FALSE(PathExists(folder_ + "\\missing"));
 }

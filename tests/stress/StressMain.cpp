@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 
 namespace tdx::test {
 int RunChurn(int argc, char** argv);
@@ -15,6 +16,12 @@ int main(int argc, char** argv) {
     return tdx::test::RunChurn(argc, argv);
   }
 #endif
+  // The C++ run-time makes handles of its own at a process's first exception (two under Wine).
+  // One thrown here keeps them out of the handle counts of the tests, whichever runs first.
+  try {
+    throw std::exception();
+  } catch (const std::exception&) {
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -159,55 +159,45 @@ class WipeStressOnRegistry : public ::testing::Test {
   KeyStore& store_ = registry_->Store();
 };
 
-TEST_F(WipeStressOnRegistry, DeepestChainThatTheAnsiPathLimitAllowsIsWiped) {
+// On either side of the path limit: the deepest chain that it allows is wiped; one level more
+// cannot be opened at its deepest key by its full path, which so counts as nothing to delete;
+// its parent then cannot be deleted, and that refusal reaches the caller with nothing deleted.
+TEST_F(WipeStressOnRegistry, AChainIsWipedUpToTheAnsiPathLimitAndReportedBeyondIt) {
   const std::size_t limit = AnsiPathLimit();
   ASSERT_GT(limit, 0U);
   // Three-letter names: each level adds four bytes to the path.
-  const int levels = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4);
-  const std::string deepest = registry_->BuildChain(kSettingsRoot, levels);
-  std::printf("ANSI key path limit %zu bytes: a chain of %d levels below %s\n", limit, levels,
+  const int allowed = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4);
+  std::printf("ANSI key path limit %zu bytes: a chain of %d levels below %s\n", limit, allowed,
               kSettingsRoot);
-  ASSERT_LE(deepest.size(), limit);
-  ASSERT_GT(deepest.size() + 4, limit);
-  const long handles = registry_->OpenHandles();
+  for (const int levels : {allowed, allowed + 1}) {
+    SCOPED_TRACE(levels);
+    registry_->RemoveTree(kSettingsRoot);
+    const std::string deepest = registry_->BuildChain(kSettingsRoot, levels);
+    ASSERT_EQ(deepest.size() <= limit, levels == allowed);
+    const long handles = registry_->OpenHandles();
 
-  EXPECT_FALSE(WipeTandrel(store_));
-  EXPECT_EQ(Depth(), -1) << "the chain is still there";
-  EXPECT_EQ(registry_->OpenHandles(), handles);
-}
-
-TEST_F(WipeStressOnRegistry, OneLevelBeyondThePathLimitStaysAndIsReported) {
-  const std::size_t limit = AnsiPathLimit();
-  const int levels = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4) + 1;
-  registry_->BuildChain(kSettingsRoot, levels);
-  const long handles = registry_->OpenHandles();
-
-  // The deepest key cannot be opened by its full path, so it counts as nothing to delete; its
-  // parent then cannot be deleted, and that refusal reaches the caller. Nothing is deleted.
-  const auto error = WipeTandrel(store_);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->Description, L"RegDeleteKey failure");
-  EXPECT_EQ(error->Number, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(error->Source, L"TDXRegistryWipe");
-  EXPECT_EQ(Depth(), levels);
-  EXPECT_EQ(registry_->OpenHandles(), handles);
+    const auto error = WipeTandrel(store_);
+    EXPECT_EQ(registry_->OpenHandles(), handles);
+    if (levels == allowed) {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(Depth(), -1) << "the chain is still there";
+      continue;
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, test::Fresh(ERROR_ACCESS_DENIED, L"RegDeleteKey failure"));
+    EXPECT_EQ(Depth(), levels);
+  }
 }
 
 TEST_F(WipeStressOnRegistry, LongestNameDirectlyBelowTheRootExceedsThePathLimit) {
   // 254 bytes can be listed, but with "Software\Tandrel\" in front the full path is 271 bytes.
-  const std::size_t limit = AnsiPathLimit();
   const std::string path = std::string(kSettingsRoot) + "\\" + std::string(254, 'n');
+  ASSERT_GT(path.size(), AnsiPathLimit());
   registry_->AddKey(path);
   const auto error = WipeTandrel(store_);
-  if (path.size() <= limit) {
-    EXPECT_FALSE(error);
-    EXPECT_EQ(Depth(), -1);
-  } else {
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->Description, L"RegDeleteKey failure");
-    EXPECT_EQ(error->Number, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(Depth(), 1);
-  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, test::Fresh(ERROR_ACCESS_DENIED, L"RegDeleteKey failure"));
+  EXPECT_EQ(Depth(), 1);
 }
 
 TEST_F(WipeStressOnRegistry, HundredThousandKeysAreWiped) {
