@@ -170,7 +170,7 @@ void Build(FuzzedDataProvider& in, MemoryKeyStore& store, Scenario& s) {
         }
         store.AddLink(*path, target);
         if (kind == 5) {
-          store.AddValue(*path, "SymbolicLinkValue", tdx::reg::kRegLink,
+          store.AddValue(*path, tdx::reg::kSymbolicLinkValue, tdx::reg::kRegLink,
                          in.ConsumeRandomLengthString(8));
         }
         break;

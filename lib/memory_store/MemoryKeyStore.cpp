@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kMaxValueNameBytes = 16383;
 constexpr int kMaxLinkHops = 16;
-const std::string kSymbolicLinkValue = "SymbolicLinkValue";
 constexpr std::uint32_t kCreatedNewKey = 1;
 constexpr std::uint32_t kOpenedExistingKey = 2;
 

@@ -31,6 +31,8 @@ inline constexpr AccessMask kWriteDac = 0x40000;
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegLink = 6;
 inline constexpr std::uint32_t kOptionOpenLink = 0x8;  // REG_OPTION_OPEN_LINK
+// The value of a symbolic link that holds its target, of type REG_LINK.
+inline const std::string kSymbolicLinkValue = "SymbolicLinkValue";
 
 inline constexpr Status kErrorFileNotFound = 2;
 inline constexpr Status kErrorAccessDenied = 5;

@@ -14,7 +14,6 @@ namespace tdx::reg {
 namespace {
 
 constexpr std::uint32_t kNameBufferSize = 255;  // bytes, the terminating zero included
-const std::string kSymbolicLinkValue = "SymbolicLinkValue";
 // What the wipe asks of a key it deletes: count and list its subkeys, read its link value,
 // delete it.
 constexpr AccessMask kDeletionRights = kDelete | kKeyEnumerateSubKeys | kKeyQueryValue;

@@ -153,7 +153,7 @@ class RealRegistry final : public TestRegistry {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     const bool isLink =
-        store_.QueryValueEx(key.get(), "SymbolicLinkValue", type, nullptr, size) == 0 &&
+        store_.QueryValueEx(key.get(), reg::kSymbolicLinkValue, type, nullptr, size) == 0 &&
         type == reg::kRegLink;
     out[path] = isLink ? "link" : "key";
     for (DWORD i = 0;; ++i) {

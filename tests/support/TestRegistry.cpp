@@ -218,7 +218,7 @@ class MemoryRegistry final : public TestRegistry {
                      const std::optional<std::string>& linkValue) override {
     store_.AddLink(path, std::nullopt);
     if (linkValue) {
-      store_.AddValue(path, "SymbolicLinkValue", reg::kRegLink, *linkValue);
+      store_.AddValue(path, reg::kSymbolicLinkValue, reg::kRegLink, *linkValue);
     }
   }
   void DenyRights(const std::string& path, reg::AccessMask rights) override {
