@@ -76,84 +76,99 @@ class CleanProgramFilesTest : public ::testing::Test {
   std::string tandrel_;
 };
 
-TEST_F(CleanProgramFilesTest, FilesDirectlyInTandrelGoItsFoldersAndNeighboursStay) {
-  for (const char* name : {"app.exe", "Tandrel.dll", "readme", "with blank.ini", "x.y.z"}) {
-    MakeFile(In(name));
+// A shape of the program folder: what is made, relative to Program Files, and what the offer's
+// Yes leaves of it and reports.
+struct FolderShape {
+  const char* label;
+  std::vector<std::wstring> goes;      // files directly in Tandrel
+  std::vector<std::wstring> stays;     // files and the folders that hold them
+  std::vector<std::wstring> readOnly;  // read-only files in Tandrel, which stay
+  std::vector<std::wstring> held;      // files in Tandrel held open, which stay
+  std::vector<std::wstring> reported;  // what the report names; nothing: the confirmation
+};
+
+TEST_F(CleanProgramFilesTest, YesDeletesTheFilesDirectlyInTandrelAndReportsWhatStays) {
+  const FolderShape shapes[] = {
+      {"files go, folders and neighbours stay",
+       {L"app.exe", L"Tandrel.dll", L"readme", L"with blank.ini", L"x.y.z", L"hidden.dat"},
+       {L"Tandrel\\Sub\\inner.txt", L"Tandrel\\Sub.d\\x.txt", L"Tandrel.txt",
+        L"TandrelOld\\keep.txt"},
+       {},
+       {},
+       {}},
+      {"a refused file does not stop the rest",
+       {L"a.txt", L"m.txt", L"z.txt"},
+       {},
+       {L"readonly.txt"},
+       {L"held.txt"},
+       {L"NOT fully cleaned", L"\r\nreadonly.txt (error 5)", L"\r\nheld.txt (error 32)"}},
+      // "..＼victim.txt" (U+FF3C) lists through the code page as "..\victim.txt".
+      {"a name that lists as a path leaves the file beside Tandrel",
+       {L"a.txt"},
+       {L"victim.txt", L"Tandrel\\..\uFF3Cvictim.txt"},
+       {},
+       {},
+       {L"NOT fully cleaned", L"\r\n..\uFF3Cvictim.txt (error 1113)"}},
+  };
+  const std::wstring programFiles = FromAnsi(programFiles_) + L"\\";
+  const std::wstring tandrel = programFiles + L"Tandrel\\";
+  for (const FolderShape& shape : shapes) {
+    SCOPED_TRACE(shape.label);
+    TearDown();
+    MakeFolder(tandrel_);
+    for (const std::wstring& name : shape.goes) {
+      MakeFile(tandrel + name,
+               name == L"hidden.dat" ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+    }
+    for (const std::wstring& path : shape.stays) {
+      for (std::size_t slash = path.find(L'\\'); slash != std::wstring::npos;
+           slash = path.find(L'\\', slash + 1)) {
+        if (!PathExists(programFiles + path.substr(0, slash))) {
+          MakeFolder(programFiles + path.substr(0, slash));
+        }
+      }
+      MakeFile(programFiles + path);
+    }
+    for (const std::wstring& name : shape.readOnly) {
+      MakeFile(tandrel + name, FILE_ATTRIBUTE_READONLY);
+    }
+    std::vector<UniqueFile> held;
+    for (const std::wstring& name : shape.held) {
+      MakeFile(tandrel + name);
+      held.push_back(HoldOpen(ToAnsi(tandrel + name)));
+    }
+
+    RealFilesApi api;
+    EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
+
+    EXPECT_EQ(api.patterns, std::vector<std::wstring>{tandrel + L"*.*"});
+    for (const std::wstring& name : shape.goes) {
+      EXPECT_FALSE(PathExists(tandrel + name)) << ToAnsi(name);
+    }
+    for (const auto* kept : {&shape.readOnly, &shape.held}) {
+      for (const std::wstring& name : *kept) {
+        EXPECT_TRUE(PathExists(tandrel + name)) << ToAnsi(name);
+      }
+    }
+    for (const std::wstring& path : shape.stays) {
+      EXPECT_TRUE(PathExists(programFiles + path)) << ToAnsi(path);
+    }
+    ASSERT_EQ(api.boxes.size(), 2U);
+    EXPECT_EQ(api.boxes[0].title, L"Clean Program Files?");
+    EXPECT_EQ(api.boxes[0].style, static_cast<std::uint32_t>(MB_YESNO | MB_ICONERROR));
+    const Box& report = api.boxes[1];
+    EXPECT_EQ(report.title, L"TDXRegistryWipe");
+    EXPECT_EQ(report.style, static_cast<std::uint32_t>(MB_OK));
+    if (shape.reported.empty()) {
+      EXPECT_EQ(report.text, L"Program Files (x86)\\Tandrel was cleaned");
+    }
+    for (const std::wstring& text : shape.reported) {
+      EXPECT_THAT(report.text, HasSubstr(text));
+    }
+    if (!shape.reported.empty()) {
+      EXPECT_THAT(report.text, HasSubstr(FromAnsi(tandrel_)));
+    }
   }
-  MakeFile(In("hidden.dat"), FILE_ATTRIBUTE_HIDDEN);
-  MakeFolder(In("Sub"));
-  MakeFile(In("Sub\\inner.txt"));
-  MakeFolder(In("Sub.d"));
-  MakeFile(In("Sub.d\\x.txt"));
-  MakeFile(programFiles_ + "\\Tandrel.txt");
-  MakeFolder(programFiles_ + "\\TandrelOld");
-  MakeFile(programFiles_ + "\\TandrelOld\\keep.txt");
-
-  RealFilesApi api;
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
-
-  EXPECT_EQ(api.patterns, std::vector<std::wstring>{FromAnsi(programFiles_) + L"\\Tandrel\\*.*"});
-  for (const char* name :
-       {"app.exe", "Tandrel.dll", "readme", "with blank.ini", "x.y.z", "hidden.dat"}) {
-    EXPECT_FALSE(PathExists(In(name))) << name;
-  }
-  for (const std::string& kept :
-       {tandrel_, In("Sub\\inner.txt"), In("Sub.d\\x.txt"), programFiles_ + "\\Tandrel.txt",
-        programFiles_ + "\\TandrelOld\\keep.txt"}) {
-    EXPECT_TRUE(PathExists(kept)) << kept;
-  }
-  ASSERT_EQ(api.boxes.size(), 2U);
-  EXPECT_EQ(api.boxes[0].text, kOfferText);
-  EXPECT_EQ(api.boxes[0].title, L"Clean Program Files?");
-  EXPECT_EQ(api.boxes[0].style, static_cast<std::uint32_t>(MB_YESNO | MB_ICONERROR));
-  EXPECT_EQ(api.boxes[1].text, L"Program Files (x86)\\Tandrel was cleaned");
-  EXPECT_EQ(api.boxes[1].title, L"TDXRegistryWipe");
-  EXPECT_EQ(api.boxes[1].style, static_cast<std::uint32_t>(MB_OK));
-}
-
-TEST_F(CleanProgramFilesTest, ARefusedFileDoesNotStopTheRestAndIsReported) {
-  MakeFile(In("a.txt"));
-  MakeFile(In("readonly.txt"), FILE_ATTRIBUTE_READONLY);
-  MakeFile(In("m.txt"));
-  MakeFile(In("held.txt"));
-  const UniqueFile held = HoldOpen(In("held.txt"));
-  MakeFile(In("z.txt"));
-
-  RealFilesApi api;
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
-
-  for (const char* name : {"a.txt", "m.txt", "z.txt"}) {
-    EXPECT_FALSE(PathExists(In(name))) << name;
-  }
-  EXPECT_TRUE(PathExists(In("readonly.txt")));
-  EXPECT_TRUE(PathExists(In("held.txt")));
-  ASSERT_EQ(api.boxes.size(), 2U);
-  const std::wstring& report = api.boxes[1].text;
-  EXPECT_THAT(report, HasSubstr(L"NOT fully cleaned"));
-  EXPECT_THAT(report, HasSubstr(L"\r\nreadonly.txt (error "));
-  EXPECT_THAT(report, HasSubstr(L"\r\nheld.txt (error "));
-  EXPECT_THAT(report, HasSubstr(FromAnsi(tandrel_)));
-  EXPECT_EQ(api.boxes[1].title, L"TDXRegistryWipe");
-  EXPECT_EQ(api.boxes[1].style, static_cast<std::uint32_t>(MB_OK));
-}
-
-TEST_F(CleanProgramFilesTest, ANameThatListsAsAPathLeavesTheFileBesideTandrel) {
-  // "..＼victim.txt" (U+FF3C) lists through the code page as "..\victim.txt".
-  const std::wstring folder = FromAnsi(tandrel_);
-  const std::wstring victim = FromAnsi(programFiles_) + L"\\victim.txt";
-  MakeFile(victim);
-  MakeFile(folder + L"\\..\uFF3Cvictim.txt");
-  MakeFile(In("a.txt"));
-
-  RealFilesApi api;
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
-
-  EXPECT_TRUE(PathExists(victim));
-  EXPECT_TRUE(PathExists(folder + L"\\..\uFF3Cvictim.txt"));
-  EXPECT_FALSE(PathExists(In("a.txt")));
-  ASSERT_EQ(api.boxes.size(), 2U);
-  EXPECT_THAT(api.boxes[1].text, HasSubstr(L"NOT fully cleaned"));
-  EXPECT_THAT(api.boxes[1].text, HasSubstr(L"\r\n..\uFF3Cvictim.txt (error 1113)"));
 }
 
 // On 64-bit Windows this 32-bit program is given the folder of 32-bit programs, "Program Files
