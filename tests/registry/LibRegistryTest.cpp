@@ -7,6 +7,7 @@
 #include <windows.h>
 #endif
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,21 +194,49 @@ TEST_P(LibRegistry, DeleteKeyTreeHandlesAccentedNamesOfTheCodePage) {
   EXPECT_EQ(registry().Snapshot(scratch_).size(), 1U);
 }
 
-TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksAsLinksAndNeverTheirTargets) {
-  // A link deep in the tree and a link as the key to delete itself, both pointing outside.
-  registry().AddString(Path("Victim\\Inner"), "Keep", "me");
-  registry().AddString(Path("Tree\\A\\B"), "V", "1");
-  registry().AddLink(Path("Tree\\A\\B\\Link"), Path("Victim"));
-  registry().AddLink(Path("TopLink"), Path("Victim"));
-  const auto victim = registry().Snapshot(Path("Victim"));
-  ASSERT_EQ(victim.size(), 3U);
+TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksAsThemselvesAndNeverTheirTargets) {
+  struct LinkCase {
+    const char* label;
+    std::function<void()> make;       // the links, beside Victim\Inner
+    std::vector<std::wstring> wiped;  // each wiped in turn, none left after
+  };
+  const LinkCase cases[] = {
+      // A link deep in the tree and a link as the key to delete itself, both pointing outside.
+      {"links to a key outside",
+       [&] {
+         registry().AddString(Path("Tree\\A\\B"), "V", "1");
+         registry().AddLink(Path("Tree\\A\\B\\Link"), Path("Victim"));
+         registry().AddLink(Path("TopLink"), Path("Victim"));
+       },
+       {L"Tree", L"TopLink"}},
+      // Links that a writer left half made: the value never written, empty, garbage, or naming
+      // a key that does not exist. Deleted through the parent, each resolves to nothing.
+      {"links that point nowhere",
+       [&] {
+         registry().AddString(Path("Tree\\A"), "V", "1");
+         registry().AddBrokenLink(Path("Tree\\A\\NeverWritten"), std::nullopt);
+         registry().AddBrokenLink(Path("Tree\\A\\Empty"), std::string());
+         registry().AddBrokenLink(Path("Tree\\Garbage"), std::string("\x01\x02\x03"));
+         registry().AddLink(Path("Tree\\Dangling"), Path("Missing"));
+         registry().AddBrokenLink(Path("TopNeverWritten"), std::nullopt);
+       },
+       {L"Tree", L"TopNeverWritten"}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    registry().RemoveTree(scratch_);
+    registry().AddString(Path("Victim\\Inner"), "Keep", "me");
+    c.make();
+    const auto victim = registry().Snapshot(Path("Victim"));
+    ASSERT_EQ(victim.size(), 3U);
 
-  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
-  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopLink");
-
-  EXPECT_FALSE(registry().KeyExists(Path("Tree")));
-  EXPECT_FALSE(registry().KeyExists(Path("TopLink")));
-  EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
+    for (const std::wstring& key : c.wiped) {
+      DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, key);
+      EXPECT_FALSE(registry().KeyExists(Path(ToAnsi(key)))) << ToAnsi(key);
+    }
+    EXPECT_FALSE(registry().KeyExists(Path("Missing")));
+    EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
+  }
 }
 
 TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
@@ -217,27 +246,6 @@ TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
   registry().AddValue(Path("Odd"), "SymbolicLinkValue", kRegLink, "x");
   DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Odd");
   EXPECT_FALSE(registry().KeyExists(Path("Odd")));
-}
-
-TEST_P(LibRegistry, DeleteKeyTreeRemovesLinksThatPointNowhereAsThemselves) {
-  // Links that a writer left half made: the value never written, empty, garbage, or naming a
-  // key that does not exist. Deleted through the parent, each resolves to nothing.
-  registry().AddString(Path("Victim\\Inner"), "Keep", "me");
-  registry().AddString(Path("Tree\\A"), "V", "1");
-  registry().AddBrokenLink(Path("Tree\\A\\NeverWritten"), std::nullopt);
-  registry().AddBrokenLink(Path("Tree\\A\\Empty"), std::string());
-  registry().AddBrokenLink(Path("Tree\\Garbage"), std::string("\x01\x02\x03"));
-  registry().AddLink(Path("Tree\\Dangling"), Path("Missing"));
-  registry().AddBrokenLink(Path("TopNeverWritten"), std::nullopt);
-  const auto victim = registry().Snapshot(Path("Victim"));
-
-  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"Tree");
-  DeleteKeyTree(store(), kHkeyCurrentUser, wscratch_, L"TopNeverWritten");
-
-  EXPECT_FALSE(registry().KeyExists(Path("Tree")));
-  EXPECT_FALSE(registry().KeyExists(Path("TopNeverWritten")));
-  EXPECT_FALSE(registry().KeyExists(Path("Missing")));
-  EXPECT_EQ(registry().Snapshot(Path("Victim")), victim);
 }
 
 // The rights that a deletion needs: a key that refuses one of them cannot be wiped.
