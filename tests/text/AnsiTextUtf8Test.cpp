@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "registry/LibRegistry.h"
+#include "registry/SystemRegistry.h"
 #include "support/ExactCases.h"
+#include "support/TestRegistry.h"
 #include "text/AnsiText.h"
 
 namespace tdx {
@@ -28,6 +31,31 @@ TEST(AnsiTextUtf8, ExactConversionCarriesEveryCharacterButALoneSurrogate) {
   ExpectExactConversions(cases);
   // Bytes that are not UTF-8 are not text of the code page.
   EXPECT_EQ(FromAnsiExact("\xff"), std::nullopt);
+}
+
+// A value read as text is its bytes converted exactly: bytes that are not UTF-8, which only a
+// value of another type than REG_SZ can hand over unconverted, give the caller's default.
+TEST(AnsiTextUtf8, AValueWhoseBytesAreNotTextOfTheCodePageReadsAsTheDefault) {
+  ASSERT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
+  const std::string path = "Software\\Tandrel\\Utf8";
+  const auto registry = test::MakeRegistry(test::StoreKind::Windows);
+  registry->RemoveTree(path);
+  const struct {
+    std::string bytes;  // as stored, REG_BINARY, with a terminating zero byte
+    std::wstring read;
+  } cases[] = {
+      {std::string("caf\xc3\xa9", 5), L"caf\u00e9"},
+      {std::string("caf\xe9", 4), L"default"},
+      {std::string("\xff\xfe", 2), L"default"},
+  };
+  for (const auto& c : cases) {
+    registry->AddValue(path, "Value", REG_BINARY, c.bytes + std::string(1, '\0'));
+    EXPECT_EQ(reg::GetStringValue(reg::SystemRegistry(), reg::kHkeyCurrentUser,
+                                  L"Software\\Tandrel\\Utf8", L"Value", L"default"),
+              c.read)
+        << c.bytes;
+  }
+  registry->RemoveTree(path);
 }
 
 }  // namespace
