@@ -1,9 +1,10 @@
 # Signs the package with a throwaway self-signed certificate, its password given by a file and by
-# the environment: the signature verifies, the ReadMe says that the program is signed, the sum is
-# the signed program's, no output shows the password, and without its signature the program is
-# the build's, byte for byte. A wrong password, an unreachable time-stamp server (a closed local
-# port: the test never reaches the network) and a half-given certificate each fail the package
-# and leave no ZIP. Works in WORK_DIR; the build's own package is not touched.
+# the environment: the signature verifies, the signed program passes the release checks
+# (CHECK_EXECUTABLE), the ReadMe says that the program is signed, the sum is the signed program's,
+# no output shows the password, and without its signature the program is the build's, byte for
+# byte. A wrong password, an unreachable time-stamp server (a closed local port: the test never
+# reaches the network) and a half-given certificate each fail the package and leave no ZIP. Works
+# in WORK_DIR; the build's own package is not touched.
 include("${SETTINGS}")
 include("${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -47,6 +48,7 @@ foreach(way file environment)
   set(dir "${out}/unpacked")
   check_zip("${zip}" "${dir}" 1700000000)
   run(osslsigncode verify -CAfile "${cert}" -in "${dir}/TDXRegistryWipe.exe")
+  run(bash "${CHECK_EXECUTABLE}" "${dir}/TDXRegistryWipe.exe")
   expect_text("${dir}/ReadMe.txt" "TDXRegistryWipe.exe is digitally signed" "Digital Signatures"
               "it sums, TDXRegistryWipe.exe")
   file(READ "${dir}/ReadMe.txt" text)
