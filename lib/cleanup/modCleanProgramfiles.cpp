@@ -27,6 +27,10 @@ std::wstring CleanupReport(const CleanupOutcome& outcome) {
     return L"Program Files (x86)\\Tandrel was NOT cleaned: the Program Files folder could not be "
            L"found.  Nothing was deleted.";
   }
+  if (outcome.deletion.listStatus == file::kLeadsElsewhere) {
+    return L"Program Files (x86)\\Tandrel was NOT cleaned: the folder " + outcome.folder +
+           L" leads elsewhere through a link or junction.  Nothing was deleted.";
+  }
   std::wstring text = L"Program Files (x86)\\Tandrel was NOT fully cleaned.";
   const auto& notDeleted = outcome.deletion.notDeleted;
   if (!notDeleted.empty()) {

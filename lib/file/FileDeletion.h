@@ -8,11 +8,17 @@
 
 namespace tdx::file {
 
+// The status of a file, or of the pattern's folder, that leads elsewhere through a link or a
+// junction (ERROR_STOPPED_ON_SYMLINK): such a file is not deleted, such a folder not listed.
+inline constexpr std::uint32_t kLeadsElsewhere = 681;
+
 struct FileNotDeleted {
   std::wstring name;  // the file's true name within the pattern's folder
   // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
   // name that the code page cannot carry as it stands, 123 (ERROR_INVALID_NAME) for one that
-  // would be taken as a path or as another name. Neither is tried.
+  // would be taken as a path or as another name. Neither is tried. kLeadsElsewhere for a link
+  // whose open reaches an object outside the folder; 267 (ERROR_DIRECTORY) for a name that is a
+  // folder by the time it is opened.
   std::uint32_t status = 0;
 };
 
@@ -20,8 +26,9 @@ struct FileDeletion {
   std::vector<FileNotDeleted> notDeleted;
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
   // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
-  // stands, and then nothing is tried. A folder that does not exist, or holds no match, is not a
-  // failure.
+  // stands, and kLeadsElsewhere when the folder is, or lies below, a link or junction that
+  // leads elsewhere; in both cases nothing is tried. A folder that does not exist, or holds no
+  // match, is not a failure.
   std::uint32_t listStatus = 0;
 
   [[nodiscard]] bool Complete() const { return notDeleted.empty() && listStatus == 0; }

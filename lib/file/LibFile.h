@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "file/FileDeletion.h"
 #include "file/ShellFolders.h"
@@ -35,10 +36,19 @@ ShellFolderApi& SystemShellFolderApi();
 std::wstring GetShellFolderPath(ShellFolderApi& api, int folderId, bool addBackslash);
 std::wstring GetShellFolderPath(int folderId, bool addBackslash);
 
-// Deletes every file that pattern (a folder, "\" and a wildcard name) matches in that folder.
-// Folders that match are skipped, never entered. A file that cannot be deleted does not stop
-// the others: every match is tried, and what stays is reported. Only files of that folder are
-// ever deleted: a pattern, or a file's name, that the code page cannot carry as it stands is
+// Whether a file's long name matches a wildcard name: "*" stands for any run of characters, none
+// included, "?" for exactly one, every other character for itself, case aside. A pattern that
+// ends in ".*" also matches a name without a dot, so "*.*" matches every name.
+bool NameMatches(std::wstring_view pattern, std::wstring_view name);
+
+// Deletes every file of the pattern's folder (the part up to its last "\") whose long name
+// matches the rest (NameMatches); a file's short name never makes a match. Folders that match
+// are skipped, never entered. A file that cannot be deleted does not stop the others: every
+// match is tried, and what stays is reported. Only objects that lie directly in that folder are
+// ever deleted: the folder is refused when it leads elsewhere through a link or junction; each
+// file is opened once, as itself where the system allows, and deleted through that handle only
+// when the object it holds lies in the folder under its listed name, so that a link goes as
+// itself or stays. A pattern, or a file's name, that the code page cannot carry as it stands is
 // refused, and so is a name that the path parser would read as a path or another name.
 FileDeletion DeleteFiles(const std::wstring& pattern);
 

@@ -10,6 +10,7 @@
 
 #include "cleanup/modCleanProgramfiles.h"
 #include "file/LibFile.h"
+#include "support/HostFiles.h"
 #include "support/TestFiles.h"
 #include "support/Wow64.h"
 #include "text/AnsiText.h"
@@ -173,6 +174,25 @@ TEST_F(CleanProgramFilesTest, YesDeletesTheFilesDirectlyInTandrelAndReportsWhatS
 
 // On 64-bit Windows this 32-bit program is given the folder of 32-bit programs, "Program Files
 // (x86)", which the confirmation names; the 64-bit programs' own Tandrel stays.
+TEST_F(CleanProgramFilesTest, ATandrelFolderThatIsAHostLinkIsNotEmptied) {
+  const std::string old = programFiles_ + "\\TandrelOld";
+  MakeFolder(old);
+  MakeFile(old + "\\keep.dll");
+  RemoveOnHost(FromAnsi(tandrel_));
+  MakeHostLink(FromAnsi(tandrel_), "TandrelOld");
+
+  RealFilesApi api;
+  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
+
+  EXPECT_TRUE(PathExists(old + "\\keep.dll"));
+  EXPECT_EQ(api.boxes.size(), 2U);
+  EXPECT_THAT(
+      api.boxes.back().text,
+      HasSubstr(L"Tandrel leads elsewhere through a link or junction.  Nothing was deleted."));
+  // Removed on the host: the Windows calls would follow the link.
+  RemoveOnHost(FromAnsi(tandrel_));
+}
+
 TEST_F(CleanProgramFilesTest, TheFolderIsTheOneOf32BitProgramsAndA64BitTandrelStays) {
   char x86[MAX_PATH] = {};
   ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, x86),

@@ -129,6 +129,12 @@ TEST(CleanupOffer, AShortfallIsReportedInsteadOfTheConfirmation) {
        true,
        {L"NOT fully cleaned", L"C:\\PF\\Tandrel could not be read to its end (error 21)"}},
       {"both", L"C:\\PF\\", {{{L"a.txt", 5}}, 21}, true, {L"a.txt (error 5)", L"(error 21)"}},
+      {"the folder leads elsewhere",
+       L"C:\\PF\\",
+       {{}, file::kLeadsElsewhere},
+       true,
+       {L"Program Files (x86)\\Tandrel was NOT cleaned: the folder C:\\PF\\Tandrel leads "
+        L"elsewhere through a link or junction.  Nothing was deleted."}},
   };
   for (const ShortfallCase& c : cases) {
     SCOPED_TRACE(c.label);

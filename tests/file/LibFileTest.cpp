@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "file/LibFile.h"
+#include "support/HostFiles.h"
 #include "support/TestFiles.h"
 #include "support/Wow64.h"
 #include "text/AnsiText.h"
@@ -158,15 +160,216 @@ TEST_F(DeleteFilesTest, ARefusedFileIsReportedAndTheRestStillGo) {
   EXPECT_TRUE(PathExists(folder_ + "\\4.txt"));
 }
 
+// A folder of that name in the temp folder, on the prefix's drive C:.
+std::wstring InTemp(const std::wstring& name) {
+  wchar_t temp[MAX_PATH] = {};
+  EXPECT_NE(::GetTempPathW(MAX_PATH, temp), 0U);
+  return temp + name;
+}
+
+TEST(NameMatches, WildcardsOverTheLongName) {
+  struct Case {
+    const wchar_t* pattern;
+    const wchar_t* name;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {L"*.*", L"a.txt", true},           {L"*.*", L"README", true},
+      {L"*.*", L".hidden", true},         {L"*", L"x.y.z", true},
+      {L"*.txt", L"a.txt", true},         {L"*.txt", L"B.TXT", true},
+      {L"*.txt", L"a.txtold", false},     {L"*.txt", L"a.txt~", false},
+      {L"*.txt", L"txt", false},          {L"*.txt", L".txt", true},
+      {L"?.txt", L"a.txt", true},         {L"?.txt", L"ab.txt", false},
+      {L"?.txt", L".txt", false},         {L"a*b*c", L"aXbYbZc", true},
+      {L"a*b*c", L"aXbYcZ", false},       {L"a.*", L"a", true},
+      {L"a.*", L"a.b.c", true},           {L"a.*", L"ab", false},
+      {L"*.log", L"a.txt", false},        {L"caf\u00e9.*", L"CAF\u00c9.TXT", true},
+      {L"exact.txt", L"exact.txt", true}, {L"exact.txt", L"exact.txt2", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameMatches(c.pattern, c.name), c.matches)
+        << ToAnsi(c.pattern) << " against " << ToAnsi(c.name);
+  }
+}
+
+TEST_F(DeleteFilesTest, AShortNameNeverMakesAMatch) {
+  const std::vector<std::string> others = {"a.txtold", "a.txt~", "verylongname.txtold", "README"};
+  for (const std::string& name : others) {
+    MakeFile(folder_ + "\\" + name);
+  }
+  MakeFile(folder_ + "\\keep.txt");
+  // The system's own matching takes the 8.3 names that the prefix gives these (A~1.TXT).
+  WIN32_FIND_DATAA data{};
+  std::set<std::string> systemMatches;
+  if (UniqueFind find(::FindFirstFileA((folder_ + "\\*.txt").c_str(), &data)); find) {
+    do {
+      systemMatches.insert(data.cFileName);
+    } while (::FindNextFileA(find.get(), &data) != 0);
+  }
+  ASSERT_EQ(systemMatches.count("a.txtold"), 1U) << "the test needs short names in the prefix";
+
+  const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.txt");
+
+  EXPECT_TRUE(result.Complete());
+  EXPECT_FALSE(PathExists(folder_ + "\\keep.txt"));
+  for (const std::string& name : others) {
+    EXPECT_TRUE(PathExists(folder_ + "\\" + name)) << name;
+  }
+  // "*.*" names every file, one without a dot too.
+  EXPECT_TRUE(DeleteFiles(FromAnsi(folder_) + L"\\*.*").Complete());
+  for (const std::string& name : others) {
+    EXPECT_FALSE(PathExists(folder_ + "\\" + name)) << name;
+  }
+}
+
+TEST_F(DeleteFilesTest, AFolderNamedByItsShortNameIsStillItself) {
+  const std::string longFolder = folder_ + "\\Tandrel Program Files";
+  MakeFolder(longFolder);
+  MakeFile(longFolder + "\\a.txt");
+  char shortFolder[MAX_PATH] = {};
+  ASSERT_NE(::GetShortPathNameA(longFolder.c_str(), shortFolder, MAX_PATH), 0U);
+  ASSERT_NE(std::string(shortFolder), longFolder) << "the test needs short names in the prefix";
+
+  EXPECT_TRUE(DeleteFiles(FromAnsi(shortFolder) + L"\\*.*").Complete());
+  EXPECT_FALSE(PathExists(longFolder + "\\a.txt"));
+}
+
+// Host symbolic links, made by the test on the host's own file system, in a folder on the
+// prefix's drive C: and in one off it. Under Wine 8 a file opened at a link, even with
+// FILE_FLAG_OPEN_REPARSE_POINT, is the link's target: such a link stays and is reported. (On
+// Windows the open reaches the link itself, which then goes.)
+class DeleteFilesLinksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = InTemp(L"tdx-file-links");
+    off_ = "/tmp/tdx-file-links-off-" + std::to_string(::GetCurrentProcessId());
+    RemoveOnHost(base_);
+    ASSERT_EQ(RunOnHost("rm -rf " + ShellQuoted(off_) + " && mkdir -p " + ShellQuoted(off_) +
+                        "/dir && echo far > " + ShellQuoted(off_ + "/far.txt") + " && echo in > " +
+                        ShellQuoted(off_ + "/dir/in.txt")),
+              0);
+    MakeFolder(base_);
+    MakeFolder(In(L"outside"));
+    MakeFile(In(L"outside\\precious.txt"));
+  }
+  void TearDown() override {
+    RemoveOnHost(base_);
+    RunOnHost("rm -rf " + ShellQuoted(off_));
+  }
+
+  std::wstring In(const std::wstring& name) const { return base_ + L"\\" + name; }
+  // A link's text, "OFF" at its start standing for the off-drive folder.
+  std::string HostTarget(const std::string& text) const {
+    return text.starts_with("OFF") ? off_ + text.substr(3) : text;
+  }
+  // The off-drive folder as the prefix sees it, through Z:.
+  std::wstring Off(const std::string& name) const { return FromAnsi("Z:" + off_ + "/" + name); }
+
+  // What stays that no deletion may touch, each file with its content.
+  void ExpectOutsideIntact() const {
+    EXPECT_TRUE(PathExists(In(L"outside\\precious.txt")));
+    EXPECT_TRUE(PathExists(Off("far.txt")));
+    EXPECT_TRUE(PathExists(Off("dir/in.txt")));
+  }
+
+  std::wstring base_;
+  std::string off_;
+};
+
+struct FileLinkCase {
+  const char* label;
+  const wchar_t* link;  // its name in the folder
+  const char* target;   // the link's text; "OFF" stands for the off-drive folder
+  bool reported;        // false: the listing does not show it as a file
+};
+
+TEST_F(DeleteFilesLinksTest, ALinkInTheFolderNeverCostsItsTarget) {
+  const std::vector<FileLinkCase> cases = {
+      {"relative, to a file outside the folder", L"readme.txt", "../outside/precious.txt", true},
+      {"absolute, to a file off the drive", L"far.txt", "OFF/far.txt", true},
+      // Wine lists no link whose target is missing: there is nothing the program could delete.
+      {"dangling", L"dangling.txt", "nowhere.txt", false},
+      {"to a sibling that the pattern does not name", L"sibling.txt", "keep.log", true},
+      // Listed as a folder, so skipped like any folder.
+      {"to a folder outside", L"folder.txt", "../outside", false},
+      {"to a folder off the drive", L"offdir.txt", "OFF/dir", false},
+  };
+  for (const FileLinkCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::wstring folder = In(L"Tandrel");
+    RemoveOnHost(folder);
+    MakeFolder(folder);
+    MakeFile(folder + L"\\plain.txt");
+    MakeFile(folder + L"\\keep.log");
+    MakeHostLink(folder + L"\\" + c.link, HostTarget(c.target));
+
+    const FileDeletion result = DeleteFiles(folder + L"\\*.txt");
+
+    EXPECT_EQ(result.listStatus, 0U);
+    EXPECT_FALSE(PathExists(folder + L"\\plain.txt"));
+    EXPECT_TRUE(PathExists(folder + L"\\keep.log"));
+    ExpectOutsideIntact();
+    // The link went as itself, or it stayed and, when listed as a file, is reported.
+    if (IsHostLink(folder + L"\\" + c.link)) {
+      const std::vector<std::wstring> expected =
+          c.reported ? std::vector<std::wstring>{c.link} : std::vector<std::wstring>{};
+      std::vector<std::wstring> reported;
+      for (const FileNotDeleted& entry : result.notDeleted) {
+        reported.push_back(entry.name);
+        EXPECT_EQ(entry.status, kLeadsElsewhere);
+      }
+      EXPECT_EQ(reported, expected);
+      EXPECT_EQ(result.Complete(), !c.reported);
+    } else {
+      EXPECT_TRUE(result.Complete());
+    }
+  }
+}
+
+struct FolderLinkCase {
+  const char* label;
+  const wchar_t* link;     // made in the base folder
+  const char* target;      // its text; "OFF" stands for the off-drive folder
+  const wchar_t* pattern;  // below the base folder
+  const wchar_t* victim;   // a file the link reaches, below the base folder or OFF/
+};
+
+TEST_F(DeleteFilesLinksTest, AFolderThatLeadsElsewhereIsNotEmptied) {
+  const std::vector<FolderLinkCase> cases = {
+      {"the folder a link to a sibling folder", L"Tandrel", "outside", L"Tandrel\\*.*",
+       L"outside\\precious.txt"},
+      {"the folder a link off the drive", L"Tandrel", "OFF/dir", L"Tandrel\\*.*", L"OFF/in.txt"},
+      {"a link in the parent chain", L"chain", "outside", L"chain\\sub\\*.*",
+       L"outside\\sub\\victim.txt"},
+  };
+  MakeFolder(In(L"outside\\sub"));
+  MakeFile(In(L"outside\\sub\\victim.txt"));
+  for (const FolderLinkCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeHostLink(In(c.link), HostTarget(c.target));
+    const std::wstring victim = std::wstring(c.victim).starts_with(L"OFF/")
+                                    ? Off("dir/" + ToAnsi(std::wstring(c.victim).substr(4)))
+                                    : In(c.victim);
+    ASSERT_TRUE(PathExists(victim));
+
+    const FileDeletion result = DeleteFiles(In(c.pattern));
+
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(result.listStatus, kLeadsElsewhere);
+    EXPECT_TRUE(result.notDeleted.empty());
+    EXPECT_TRUE(PathExists(victim));
+    ExpectOutsideIntact();
+    RemoveOnHost(In(c.link));
+  }
+}
+
 // Names that the ANSI code page cannot carry, made with the wide calls on the prefix's own drive.
 // The listing's best fit of "..＼victim.txt" (U+FF3C) and "..∖victim2.txt" (U+2216) is
 // "..\victim.txt": joined to the folder, it names a file beside the folder.
 class DeleteFilesNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH] = {};
-    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0U);
-    base_ = std::wstring(temp) + L"tdx-file-names";
+    base_ = InTemp(L"tdx-file-names");
     RemoveAll(base_);
     MakeFolder(base_);
     MakeFolder(In(L"clean"));
