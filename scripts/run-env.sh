@@ -1,6 +1,6 @@
 # Sourced by scripts/run.sh, scripts/wine-prefix.sh, scripts/wine-run.sh,
-# bench/pinned-wine-env.sh and fuzz/run.sh: exports the environment of scripts/run.env, each
-# variable that the caller has left empty or unset keeping the value the file gives.
+# bench/pinned-wine-env.sh and fuzz/run.sh: exports the environment of scripts/run.env. A variable
+# that the caller has set to something not empty keeps the caller's value.
 
 while IFS= read -r _tdx_line || [ -n "$_tdx_line" ]; do
   case "$_tdx_line" in
