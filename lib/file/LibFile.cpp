@@ -34,6 +34,12 @@ bool IsPlainName(const std::wstring& name) {
 
 bool IsDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// The last error of a failed call, never 0: a failure must not read as success.
+DWORD FailureStatus() {
+  const DWORD status = ::GetLastError();
+  return status != ERROR_SUCCESS ? status : ERROR_GEN_FAILURE;
+}
+
 bool IsNotFound(DWORD status) {
   return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
 }
@@ -140,18 +146,18 @@ DWORD DeleteInFolder(const std::string& path, const std::wstring& expected) {
       path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file) {
-    return ::GetLastError();
+    return FailureStatus();
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(file.get(), &info) == 0) {
-    return ::GetLastError();
+    return FailureStatus();
   }
   if (IsDirectory(info.dwFileAttributes)) {
     return ERROR_DIRECTORY;
   }
   const std::optional<std::wstring> final = FinalPath(file.get());
   if (!final) {
-    return ::GetLastError();
+    return FailureStatus();
   }
   if (!SamePath(*final, expected)) {
     return kLeadsElsewhere;
@@ -160,7 +166,7 @@ DWORD DeleteInFolder(const std::string& path, const std::wstring& expected) {
   disposition.DeleteFile = TRUE;
   if (::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                    sizeof disposition) == 0) {
-    return ::GetLastError();
+    return FailureStatus();
   }
   return ERROR_SUCCESS;
 }
@@ -221,7 +227,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!held) {
-    const DWORD status = ::GetLastError();
+    const DWORD status = FailureStatus();
     if (!IsNotFound(status)) {
       result.listStatus = status;
     }
@@ -229,7 +235,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
   }
   BY_HANDLE_FILE_INFORMATION folderInfo{};
   if (::GetFileInformationByHandle(held.get(), &folderInfo) == 0) {
-    result.listStatus = ::GetLastError();
+    result.listStatus = FailureStatus();
     return result;
   }
   if (!IsDirectory(folderInfo.dwFileAttributes)) {
@@ -239,7 +245,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
   const std::optional<std::wstring> folderNamed =
       LongFullPath(folder.empty() ? std::wstring(L".") : folder);
   if (!folderFinal || !folderNamed) {
-    result.listStatus = ::GetLastError();
+    result.listStatus = FailureStatus();
     return result;
   }
   if (!SamePath(*folderFinal, *folderNamed)) {
@@ -259,7 +265,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
     UniqueFind find(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, 0));
     if (!find) {
-      const DWORD status = ::GetLastError();
+      const DWORD status = FailureStatus();
       if (!IsNotFound(status) && status != ERROR_NO_MORE_FILES) {
         result.listStatus = status;
       }
