@@ -234,6 +234,30 @@ TEST_F(DeleteFilesTest, AFolderNamedByItsShortNameIsStillItself) {
   EXPECT_FALSE(PathExists(longFolder + "\\a.txt"));
 }
 
+// Open with DELETE access and every sharing, as a process that is about to rename or delete it.
+UniqueFile OpenForDeletion(const std::string& path) {
+  return UniqueFile(::CreateFileA(path.c_str(), DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+TEST_F(DeleteFilesTest, AFileOpenForDeletionElsewhereIsLeftAlone) {
+  // Each file is held without delete sharing from its check to its deletion, so that nobody can
+  // rename it meanwhile; a handle that could already do so makes the open fail.
+  MakeFile(folder_ + "\\held.txt");
+  MakeFile(folder_ + "\\free.txt");
+  {
+    const UniqueFile file = OpenForDeletion(folder_ + "\\held.txt");
+    ASSERT_TRUE(file);
+    const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.*");
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, L"held.txt");
+    EXPECT_EQ(result.notDeleted[0].status, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(PathExists(folder_ + "\\free.txt"));
+  }
+  EXPECT_TRUE(PathExists(folder_ + "\\held.txt"));
+}
+
 // Host symbolic links, made by the test on the host's own file system, in a folder on the
 // prefix's drive C: and in one off it. Under Wine 8 a file opened at a link, even with
 // FILE_FLAG_OPEN_REPARSE_POINT, is the link's target: such a link stays and is reported. (On
