@@ -39,6 +39,7 @@
 #include "error/RaisedError.h"
 #include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
+#include "registry/LibRegistryTDX.h"
 #include "registry/WindowsKeyStore.h"
 #include "support/TestRegistry.h"
 
@@ -50,8 +51,10 @@ using tdx::bench::SpreadOf;
 using tdx::test::BuildBushyTree;
 using tdx::test::Check;
 using tdx::test::CreateWithValue;
+using tdx::test::kSettingsRoot;
 
-constexpr const char* kRootPath = "Software\\Tandrel";
+// The store of the library's wipe, whose subkey count the sequence takes too.
+tdx::reg::WindowsKeyStore g_store;
 
 double Seconds() {
   static const double frequency = [] {
@@ -72,7 +75,7 @@ std::string ChainName(int level) {
 
 // The root and `levels` keys below it, one under the other.
 void BuildChain(int levels) {
-  UniqueHkey key = CreateWithValue(HKEY_CURRENT_USER, kRootPath);
+  UniqueHkey key = CreateWithValue(HKEY_CURRENT_USER, kSettingsRoot.c_str());
   for (int level = 1; level <= levels; ++level) {
     key = CreateWithValue(key.get(), ChainName(level).c_str());
   }
@@ -88,7 +91,7 @@ bool Opens(const char* path, REGSAM access) {
   return true;
 }
 
-bool RootExists() { return Opens(kRootPath, KEY_READ); }
+bool RootExists() { return Opens(kSettingsRoot.c_str(), KEY_READ); }
 
 // The deepest chain of three-letter names below the root whose deepest key an ANSI call can
 // still name by its full path, and that path's length in bytes.
@@ -101,7 +104,7 @@ ChainLimit ProbeChainLimit() {
   constexpr int kProbe = 150;
   BuildChain(kProbe);
   ChainLimit limit;
-  std::string path = kRootPath;
+  std::string path = kSettingsRoot;
   for (int level = 1; level <= kProbe; ++level) {
     path.append("\\").append(ChainName(level));
     if (!Opens(path.c_str(), KEY_ALL_ACCESS)) {
@@ -110,15 +113,15 @@ ChainLimit ProbeChainLimit() {
     limit.levels = level;
     limit.pathBytes = path.size();
   }
-  Check(static_cast<LONG>(SHDeleteKeyA(HKEY_CURRENT_USER, kRootPath)), "SHDeleteKeyA");
+  Check(static_cast<LONG>(SHDeleteKeyA(HKEY_CURRENT_USER, kSettingsRoot.c_str())), "SHDeleteKeyA");
   return limit;
 }
 
 // The ways to delete the tree at HKCU\Software\Tandrel.
 void DeleteByLibrary() {
-  static tdx::reg::WindowsKeyStore store;
   try {
-    tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+    tdx::reg::DeleteKeyTree(g_store, tdx::reg::kHkeyCurrentUser, tdx::reg::kSettingsParentPath,
+                            tdx::reg::kSettingsKeyName);
   } catch (const tdx::RaisedError& error) {
     std::fprintf(stderr, "the library's wipe failed: %ld %ls\n", static_cast<long>(error.Number),
                  error.Description.c_str());
@@ -149,29 +152,20 @@ LONG SequenceDeleteKeyTree(HKEY root, const std::string& parentPath, const std::
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
     return ERROR_SUCCESS;  // a key that cannot be opened is nothing to delete
   }
-  char keyClass[] = "0";
-  DWORD classLength = 0;
-  DWORD subKeys = 0;
-  DWORD maxSubKeyLength = 0;
-  DWORD maxClassLength = 0;
-  DWORD values = 0;
-  DWORD maxValueNameLength = 0;
-  DWORD maxValueLength = 0;
-  DWORD securityDescriptor = 0;
-  FILETIME lastWrite{};
-  LONG status = RegQueryInfoKeyA(key, keyClass, &classLength, nullptr, &subKeys, &maxSubKeyLength,
-                                 &maxClassLength, &values, &maxValueNameLength, &maxValueLength,
-                                 &securityDescriptor, &lastWrite);
-  if (status == ERROR_SUCCESS && subKeys > 32767) {
-    status = ERROR_ARITHMETIC_OVERFLOW;
+  tdx::reg::KeyInfo info;
+  LONG status = g_store.QueryInfoKey(reinterpret_cast<tdx::reg::KeyHandle>(key), info);
+  const DWORD subKeys = info.subKeys;
+  if (status == ERROR_SUCCESS && subKeys > tdx::reg::kMaxSubKeyCount) {
+    status = tdx::reg::kOverflowNumber;
   }
   for (DWORD pass = 0; status == ERROR_SUCCESS && pass < subKeys; ++pass) {
     std::array<char, 255> name{};
     name.fill(' ');
     DWORD length = name.size();
-    DWORD enumClassLength = 0;
+    DWORD classLength = 0;
+    FILETIME lastWrite{};
     status =
-        RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, &enumClassLength, &lastWrite);
+        RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, &classLength, &lastWrite);
     if (status == ERROR_SUCCESS) {
       status = SequenceDeleteKeyTree(root, path, std::string(name.data(), length));
     }
@@ -190,14 +184,15 @@ void DeleteBySequence() {
 // Raw like the sequence: the root's close, before its deletion, is part of what is timed.
 void DeleteByRegDeleteTree() {
   HKEY root = nullptr;
-  Check(RegOpenKeyExA(HKEY_CURRENT_USER, kRootPath, 0, KEY_ALL_ACCESS, &root), "RegOpenKeyExA");
+  Check(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot.c_str(), 0, KEY_ALL_ACCESS, &root),
+        "RegOpenKeyExA");
   Check(RegDeleteTreeA(root, nullptr), "RegDeleteTreeA");
   RegCloseKey(root);
-  Check(RegDeleteKeyA(HKEY_CURRENT_USER, kRootPath), "RegDeleteKeyA");
+  Check(RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsRoot.c_str()), "RegDeleteKeyA");
 }
 
 void DeleteBySHDeleteKey() {
-  Check(static_cast<LONG>(SHDeleteKeyA(HKEY_CURRENT_USER, kRootPath)), "SHDeleteKeyA");
+  Check(static_cast<LONG>(SHDeleteKeyA(HKEY_CURRENT_USER, kSettingsRoot.c_str())), "SHDeleteKeyA");
 }
 
 struct Contender {
@@ -248,7 +243,7 @@ std::vector<Round> Measure(const Case& c) {
       if (c.chain) {
         BuildChain(c.keys - 1);
       } else {
-        BuildBushyTree(kRootPath, c.keys);
+        BuildBushyTree(kSettingsRoot, c.keys);
       }
       const double start = Seconds();
       kContenders[who].run();
@@ -401,10 +396,11 @@ void Profile(int keys, bool chain) {
   if (chain) {
     BuildChain(keys - 1);
   } else {
-    BuildBushyTree(kRootPath, keys);
+    BuildBushyTree(kSettingsRoot, keys);
   }
   const double start = Seconds();
-  tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
+  tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, tdx::reg::kSettingsParentPath,
+                          tdx::reg::kSettingsKeyName);
   const double total = Seconds() - start;
   double inCalls = 0;
   long allCalls = 0;
@@ -435,7 +431,7 @@ std::size_t WipeStack(int keys, bool chain) {
   if (chain) {
     BuildChain(keys - 1);
   } else {
-    BuildBushyTree(kRootPath, keys);
+    BuildBushyTree(kSettingsRoot, keys);
   }
   tdx::bench::PaintStack(kWindow);
   DeleteByLibrary();
@@ -447,7 +443,7 @@ void Mark(const char* text) { Opens(text, KEY_READ); }
 
 int Run(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
-    BuildBushyTree(kRootPath, std::atoi(argv[3]));
+    BuildBushyTree(kSettingsRoot, std::atoi(argv[3]));
     for (const Contender& c : kContenders) {
       if (std::strcmp(c.name, argv[2]) == 0) {
         Mark("TDX-BENCH-BEGIN");
@@ -460,12 +456,12 @@ int Run(int argc, char** argv) {
   }
   const bool quick = argc == 2 && std::strcmp(argv[1], "--quick") == 0;
 
-  SHDeleteKeyA(HKEY_CURRENT_USER, kRootPath);
+  SHDeleteKeyA(HKEY_CURRENT_USER, kSettingsRoot.c_str());
   const ChainLimit limit = ProbeChainLimit();
   std::printf(
       "Deepest chain an ANSI key path can name under this registry: %d levels of "
       "three-letter names below %s (%d keys), deepest path %zu bytes\n",
-      limit.levels, kRootPath, limit.levels + 1, limit.pathBytes);
+      limit.levels, kSettingsRoot.c_str(), limit.levels + 1, limit.pathBytes);
 
   // Rounds in multiples of four, so that each contender takes each place in the order alike.
   const std::vector<Case> cases = {{1000, false, quick ? 4 : 32},

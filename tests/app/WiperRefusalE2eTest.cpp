@@ -79,7 +79,7 @@ TEST_F(WiperRefusalTest, RemovesAHalfMadeLinkAsTheRootAndLeavesWhatItWouldHaveNa
   Registry().AddBrokenLink(kSettingsRoot, std::nullopt);
   // Only opened as itself can it be seen: its name resolves to nothing.
   HKEY link = nullptr;
-  const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &link);
+  const LONG opened = ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot.c_str(), 0, KEY_READ, &link);
   const tdx::UniqueHkey owned(opened == ERROR_SUCCESS ? link : nullptr);
   ASSERT_EQ(opened, ERROR_FILE_NOT_FOUND);
   ASSERT_TRUE(Registry().KeyExists(kSettingsRoot));

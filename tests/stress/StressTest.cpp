@@ -94,8 +94,8 @@ TEST_P(WipeStressOnStores, SubkeyNamesOf254BytesAreWiped) {
 
 TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) {
   constexpr int kSubkeys = 32768;
-  const std::string big = std::string(kSettingsRoot) + "\\Big";
-  registry().AddKey(std::string(kSettingsRoot) + "\\A");  // listed before Big, so deleted before it
+  const std::string big = kSettingsRoot + "\\Big";
+  registry().AddKey(kSettingsRoot + "\\A");  // listed before Big, so deleted before it
   registry().BuildBushyTree(big, kSubkeys + 1, kSubkeys);
   ForgetCalls();
   const long handles = registry().OpenHandles();
@@ -106,7 +106,7 @@ TEST_P(WipeStressOnStores, KeyWithTooManySubkeysStopsTheWipeBeforeAnyIsTouched) 
   EXPECT_EQ(error->Description, L"Overflow");
   EXPECT_EQ(error->Source, L"TDXRegistryWipe");
   EXPECT_EQ(registry().OpenHandles(), handles);
-  EXPECT_FALSE(registry().KeyExists(std::string(kSettingsRoot) + "\\A"));
+  EXPECT_FALSE(registry().KeyExists(kSettingsRoot + "\\A"));
 
   // Every subkey of Big is still there, and none was so much as opened.
   KeyInfo info;
@@ -136,7 +136,8 @@ class WipeStressOnRegistry : public ::testing::Test {
 
   static int Depth() {  // levels below the root, following the first subkey
     HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot, 0, KEY_READ, &root) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsRoot.c_str(), 0, KEY_READ, &root) !=
+        ERROR_SUCCESS) {
       return -1;
     }
     UniqueHkey key(root);
@@ -166,9 +167,9 @@ TEST_F(WipeStressOnRegistry, AChainIsWipedUpToTheAnsiPathLimitAndReportedBeyondI
   const std::size_t limit = AnsiPathLimit();
   ASSERT_GT(limit, 0U);
   // Three-letter names: each level adds four bytes to the path.
-  const int allowed = static_cast<int>((limit - std::string(kSettingsRoot).size()) / 4);
+  const int allowed = static_cast<int>((limit - kSettingsRoot.size()) / 4);
   std::printf("ANSI key path limit %zu bytes: a chain of %d levels below %s\n", limit, allowed,
-              kSettingsRoot);
+              kSettingsRoot.c_str());
   for (const int levels : {allowed, allowed + 1}) {
     SCOPED_TRACE(levels);
     registry_->RemoveTree(kSettingsRoot);
@@ -191,7 +192,7 @@ TEST_F(WipeStressOnRegistry, AChainIsWipedUpToTheAnsiPathLimitAndReportedBeyondI
 
 TEST_F(WipeStressOnRegistry, LongestNameDirectlyBelowTheRootExceedsThePathLimit) {
   // 254 bytes can be listed, but with "Software\Tandrel\" in front the full path is 271 bytes.
-  const std::string path = std::string(kSettingsRoot) + "\\" + std::string(254, 'n');
+  const std::string path = kSettingsRoot + "\\" + std::string(254, 'n');
   ASSERT_GT(path.size(), AnsiPathLimit());
   registry_->AddKey(path);
   const auto error = WipeTandrel(store_);

@@ -14,6 +14,8 @@
 
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/KeyStore.h"
+#include "registry/LibRegistryTDX.h"
+#include "text/AnsiText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,7 +28,7 @@ namespace tdx::test {
 enum class StoreKind { Memory, Windows };
 
 // The product's settings root, which the wipe removes with everything beneath it.
-inline constexpr const char* kSettingsRoot = "Software\\Tandrel";
+inline const std::string kSettingsRoot = ToAnsi(reg::SettingsKeyPath({}));
 // Keys beside it whose names begin like its own, which the wipe must never touch.
 const std::vector<std::string>& SettingsRootLookalikes();
 
