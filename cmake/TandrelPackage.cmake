@@ -30,7 +30,7 @@ install(TARGETS ${_tdx_targets} EXPORT TandrelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 foreach(_tdx_dir IN LISTS _tdx_headers)
   install(DIRECTORY "${_tdx_lib}/${_tdx_dir}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel
-    FILES_MATCHING PATTERN "*.h")
+    FILES_MATCHING PATTERN "*.h" PATTERN "SectionPath.h" EXCLUDE)
 endforeach()
 
 set_target_properties(tdx_memory_store PROPERTIES EXPORT_NAME memory_store)

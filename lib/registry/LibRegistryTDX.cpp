@@ -1,21 +1,14 @@
 #include "registry/LibRegistryTDX.h"
 
 #include "registry/LibRegistry.h"
+#include "registry/SectionPath.h"
 #include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 
-std::wstring AppendSection(std::wstring base, const std::wstring& section) {
-  // Only an empty section means the base itself: a blank or a backslash is a section too.
-  if (!section.empty()) {
-    base += L'\\';
-    base += section;
-  }
-  return base;
-}
-
 std::wstring SettingsKeyPath(const std::wstring& section) {
-  return AppendSection(AppendSection(kSettingsParentPath, kSettingsKeyName), section);
+  return detail::AppendSection(detail::AppendSection(kSettingsParentPath, kSettingsKeyName),
+                               section);
 }
 
 std::wstring GetProductSetting(KeyStore& store, const std::wstring& valueName,

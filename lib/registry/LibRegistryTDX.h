@@ -17,9 +17,6 @@ inline constexpr const wchar_t* kSettingsKeyName = L"Tandrel";
 // "Software\Tandrel" for an empty section, otherwise "Software\Tandrel\" followed by the section.
 std::wstring SettingsKeyPath(const std::wstring& section);
 
-// base, then "\" and the section unless the section is empty; nothing else is added or removed.
-std::wstring AppendSection(std::wstring base, const std::wstring& section);
-
 // The value's text, or defaultValue on any failure (missing key or value, refused access, ...).
 std::wstring GetProductSetting(KeyStore& store, const std::wstring& valueName,
                                const std::wstring& section, const std::wstring& defaultValue);

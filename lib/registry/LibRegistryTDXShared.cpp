@@ -1,12 +1,13 @@
 #include "registry/LibRegistryTDXShared.h"
 
 #include "registry/LibRegistryTDX.h"
+#include "registry/SectionPath.h"
 #include "registry/SystemRegistry.h"
 
 namespace tdx::reg {
 
 std::wstring SharedSectionPath(const std::wstring& section) {
-  return AppendSection(kSharedSectionName, section);
+  return detail::AppendSection(kSharedSectionName, section);
 }
 
 std::wstring GetSharedSetting(KeyStore& store, const std::wstring& valueName,
