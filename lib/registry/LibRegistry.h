@@ -11,7 +11,10 @@
 
 namespace tdx::reg {
 
-// Number and Description raised for a key with more direct subkeys than the wipe can count.
+// Number and Description raised for a key with more direct subkeys than a 16-bit signed count
+// holds. No system call fails there, so there is no status to raise: 6 is Basic's run-time error
+// "Overflow", the error of such a count exceeded. It is also ERROR_INVALID_HANDLE's number; the
+// Description tells the two apart.
 inline constexpr Status kOverflowNumber = 6;
 inline constexpr const wchar_t* kOverflowDescription = L"Overflow";
 inline constexpr std::uint32_t kMaxSubKeyCount = 32767;
