@@ -1,9 +1,31 @@
 #include "cleanup/modCleanProgramfiles.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "error/RaisedError.h"
 #include "text/DecimalText.h"
 
 namespace tdx::cleanup {
+namespace {
+
+// text with each %1 to %9 replaced by that value, in one pass: what a value holds is never
+// read as a placeholder.
+std::wstring Fill(std::wstring_view text, std::initializer_list<std::wstring_view> values) {
+  std::wstring filled;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+    if (text[i] == L'%' && next >= L'1' && static_cast<std::size_t>(next - L'1') < values.size()) {
+      filled += values.begin()[next - L'1'];
+      ++i;
+    } else {
+      filled += text[i];
+    }
+  }
+  return filled;
+}
+
+}  // namespace
 
 CleanupOutcome CleanProgramFiles(CleanupApi& api) {
   CleanupOutcome outcome;
@@ -14,8 +36,8 @@ CleanupOutcome CleanProgramFiles(CleanupApi& api) {
     return outcome;
   }
   outcome.folderFound = true;
-  outcome.folder = programFiles + L"Tandrel";
-  outcome.deletion = api.DeleteFiles(programFiles + kCleanPattern);
+  outcome.folder = programFiles + kCleanFolderName;
+  outcome.deletion = api.DeleteFiles(outcome.folder + kCleanFiles);
   return outcome;
 }
 
@@ -24,29 +46,25 @@ std::wstring CleanupReport(const CleanupOutcome& outcome) {
     return kCleanedText;
   }
   if (!outcome.folderFound) {
-    return L"Program Files (x86)\\Tandrel was NOT cleaned: the Program Files folder could not be "
-           L"found.  Nothing was deleted.";
+    return kFolderNotFoundText;
   }
   if (outcome.deletion.listStatus == file::kLeadsElsewhere) {
-    return L"Program Files (x86)\\Tandrel was NOT cleaned: the folder " + outcome.folder +
-           L" leads elsewhere through a link or junction.  Nothing was deleted.";
+    return Fill(kLeadsElsewhereText, {outcome.folder});
   }
-  std::wstring text = L"Program Files (x86)\\Tandrel was NOT fully cleaned.";
+  std::wstring text = kNotFullyCleanedText;
   const auto& notDeleted = outcome.deletion.notDeleted;
   if (!notDeleted.empty()) {
-    text += L"  These files in " + outcome.folder + L" could not be deleted:\r\n";
+    text += Fill(kFilesStayText, {outcome.folder});
     for (std::size_t i = 0; i < notDeleted.size() && i < kMaxNamedFiles; ++i) {
-      text += L"\r\n" + notDeleted[i].name + L" (error " + DecimalText(notDeleted[i].status) + L")";
+      text += Fill(kFileStaysText, {notDeleted[i].name, DecimalText(notDeleted[i].status)});
     }
     if (notDeleted.size() > kMaxNamedFiles) {
-      text += L"\r\n... and " + DecimalText(notDeleted.size() - kMaxNamedFiles) + L" more";
+      text += Fill(kMoreFilesStayText, {DecimalText(notDeleted.size() - kMaxNamedFiles)});
     }
   }
   if (outcome.deletion.listStatus != 0) {
     text += notDeleted.empty() ? L"  " : L"\r\n\r\n";
-    text += L"The folder " + outcome.folder + L" could not be read to its end (error " +
-            DecimalText(outcome.deletion.listStatus) +
-            L"), so some of its files may not have been tried.";
+    text += Fill(kListingEndedText, {outcome.folder, DecimalText(outcome.deletion.listStatus)});
   }
   return text;
 }

@@ -33,12 +33,34 @@ inline constexpr const wchar_t* kOfferText =
     L"\r\n\r\n"
     L"WARNING!  You should only do this if you have Already used Windows to remove (Uninstall) "
     L"the TDX Software. If you have uninstalled the software already, this option is safe to use.";
-// Shown only when nothing was left behind; otherwise the report says what stays.
+// The box that follows a Yes. The confirmation is shown only when nothing was left behind;
+// otherwise the report says what stays. In the report's texts %1, %2 stand for the values named.
 inline constexpr const wchar_t* kCleanedText = L"Program Files (x86)\\Tandrel was cleaned";
-// The name appended to the program-files folder, with a backslash, to form the pattern.
-inline constexpr const wchar_t* kCleanPattern = L"Tandrel\\*.*";
+inline constexpr const wchar_t* kFolderNotFoundText =
+    L"Program Files (x86)\\Tandrel was NOT cleaned: the Program Files folder could not be found.  "
+    L"Nothing was deleted.";
+// %1 the folder cleaned
+inline constexpr const wchar_t* kLeadsElsewhereText =
+    L"Program Files (x86)\\Tandrel was NOT cleaned: the folder %1 leads elsewhere through a link "
+    L"or junction.  Nothing was deleted.";
+inline constexpr const wchar_t* kNotFullyCleanedText =
+    L"Program Files (x86)\\Tandrel was NOT fully cleaned.";
+// %1 the folder cleaned
+inline constexpr const wchar_t* kFilesStayText = L"  These files in %1 could not be deleted:\r\n";
+// %1 a file's name, %2 the status of its deletion
+inline constexpr const wchar_t* kFileStaysText = L"\r\n%1 (error %2)";
+// %1 how many files stay beyond those named
+inline constexpr const wchar_t* kMoreFilesStayText = L"\r\n... and %1 more";
+// %1 the folder cleaned, %2 the status that ended its listing
+inline constexpr const wchar_t* kListingEndedText =
+    L"The folder %1 could not be read to its end (error %2), so some of its files may not have "
+    L"been tried.";
 // At most this many of the files that stay are named in the report.
 inline constexpr std::size_t kMaxNamedFiles = 20;
+
+// The family's folder below the program-files folder, and the pattern of the files cleaned in it.
+inline constexpr const wchar_t* kCleanFolderName = L"Tandrel";
+inline constexpr const wchar_t* kCleanFiles = L"\\*.*";
 
 class CleanupApi {
  public:

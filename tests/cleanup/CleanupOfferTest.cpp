@@ -135,6 +135,12 @@ TEST(CleanupOffer, AShortfallIsReportedInsteadOfTheConfirmation) {
        true,
        {L"Program Files (x86)\\Tandrel was NOT cleaned: the folder C:\\PF\\Tandrel leads "
         L"elsewhere through a link or junction.  Nothing was deleted."}},
+      {"names that look like the report's placeholders",
+       L"C:\\%1\\",
+       {{{L"50%2.txt", 5}}, 21},
+       true,
+       {L"C:\\%1\\Tandrel could not be deleted", L"\r\n50%2.txt (error 5)",
+        L"C:\\%1\\Tandrel could not be read"}},
   };
   for (const ShortfallCase& c : cases) {
     SCOPED_TRACE(c.label);
