@@ -22,12 +22,13 @@ class UniqueHandle final {
   explicit UniqueHandle(Type handle, Traits traits = Traits{}) noexcept
       : handle_(handle), traits_(std::move(traits)) {}
   UniqueHandle(UniqueHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, Traits::Invalid())), traits_(other.traits_) {}
+      : handle_(std::exchange(other.handle_, Traits::Invalid())),
+        traits_(std::move(other.traits_)) {}
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) {
       reset();
       handle_ = std::exchange(other.handle_, Traits::Invalid());
-      traits_ = other.traits_;
+      traits_ = std::move(other.traits_);
     }
     return *this;
   }
@@ -41,7 +42,8 @@ class UniqueHandle final {
   // Gives the handle up without releasing it, for one that the system already released.
   Type release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
 
-  // Releases the handle held, if any, and holds handle instead, with the same traits.
+  // Releases the handle held, if any, and holds handle instead, with the same traits. An owner
+  // moved from gave its traits away with its handle: it takes a new one only by assignment.
   void reset(Type handle = Traits::Invalid()) noexcept {
     const Type old = std::exchange(handle_, handle);
     if (old != Traits::Invalid()) {

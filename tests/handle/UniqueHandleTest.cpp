@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,31 @@ TEST(UniqueHandle, AKeyIsClosedByTheStoreThatOpenedItWhereverItMoves) {
   }
   EXPECT_EQ(first.closed, std::vector<std::uintptr_t>({0x1000}));
   EXPECT_EQ(second.closed, std::vector<std::uintptr_t>({0x2000}));
+}
+
+// Traits that hold a share of what they close through: a copy would add a holder, a move does not.
+struct SharingTraits {
+  using Type = int;
+  std::shared_ptr<std::vector<int>> closed;
+  static Type Invalid() noexcept { return -1; }
+  void Close(Type handle) const noexcept { closed->push_back(handle); }
+};
+
+TEST(UniqueHandle, MovesItsTraitsWithTheHandle) {
+  const auto first = std::make_shared<std::vector<int>>();
+  const auto second = std::make_shared<std::vector<int>>();
+  {
+    UniqueHandle<SharingTraits> a(1, {first});
+    UniqueHandle<SharingTraits> b(std::move(a));
+    EXPECT_EQ(first.use_count(), 2);
+    UniqueHandle<SharingTraits> c(2, {second});
+    c = std::move(b);  // 2 goes back through second's traits, which c then gives up
+    EXPECT_EQ(first.use_count(), 2);
+    EXPECT_EQ(second.use_count(), 1);
+    EXPECT_EQ(*second, std::vector<int>({2}));
+  }
+  EXPECT_EQ(*first, std::vector<int>({1}));
+  EXPECT_EQ(first.use_count(), 1);
 }
 
 TEST(UniqueHandle, NeverClosesAPredefinedRoot) {
