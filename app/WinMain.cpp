@@ -27,7 +27,7 @@ int RestrictDllSearch() noexcept {
 // Run by the C run-time's start-up (a .CRT$XI initialiser), before any constructor and before
 // anything is loaded at run time.
 [[maybe_unused]] __attribute__((section(".CRT$XIC"),
-                                used)) int (*restrictDllSearch)() noexcept = &RestrictDllSearch;
+                                used)) int (*g_restrictDllSearch)() noexcept = &RestrictDllSearch;
 
 }  // namespace
 

@@ -209,19 +209,14 @@ void Reported(benchmark::internal::Benchmark* bench) {
       ->Unit(benchmark::kMillisecond);
 }
 
-void BM_WipeBushy(benchmark::State& state) { Wipe(state, false); }
-void BM_WipeChain(benchmark::State& state) { Wipe(state, true); }
+void WipeBushy(benchmark::State& state) { Wipe(state, false); }
+void WipeChain(benchmark::State& state) { Wipe(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_WipeBushy)
-    ->ArgName("keys")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Apply(Reported);
+BENCHMARK(WipeBushy)->ArgName("keys")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(
+    Reported);
 // A single chain: the recursion is as deep as the tree is large.
-BENCHMARK(BM_WipeChain)->ArgName("keys")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Apply(Reported);
+BENCHMARK(WipeChain)->ArgName("keys")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Apply(Reported);
 
 BENCHMARK_MAIN();

@@ -328,7 +328,18 @@ void Report(const std::vector<Case>& cases, const std::vector<std::vector<Round>
 // The library's own registry calls, counted and timed one by one.
 class TimedStore final : public tdx::reg::KeyStore {
  public:
-  enum Op { Open, Create, Close, Delete, QueryInfo, Enum, QueryValue, SetValue, DeleteOpen, kOps };
+  enum Op {
+    kOpen,
+    kCreate,
+    kClose,
+    kDelete,
+    kQueryInfo,
+    kEnum,
+    kQueryValue,
+    kSetValue,
+    kDeleteOpen,
+    kOps
+  };
   static constexpr std::array<const char*, kOps> kNames = {
       "RegOpenKeyExA", "RegCreateKeyExA",  "RegCloseKey",    "RegDeleteKeyA", "RegQueryInfoKeyA",
       "RegEnumKeyExA", "RegQueryValueExA", "RegSetValueExA", "NtDeleteKey"};
@@ -341,42 +352,43 @@ class TimedStore final : public tdx::reg::KeyStore {
 
   Status OpenKeyEx(KeyHandle root, const std::string& path, std::uint32_t options,
                    tdx::reg::AccessMask access, KeyHandle& key) override {
-    return Time(Open, [&] { return inner_.OpenKeyEx(root, path, options, access, key); });
+    return Time(kOpen, [&] { return inner_.OpenKeyEx(root, path, options, access, key); });
   }
   Status CreateKeyEx(KeyHandle root, const std::string& path, const std::string& keyClass,
                      std::uint32_t options, tdx::reg::AccessMask access, KeyHandle& key,
                      std::uint32_t& disposition) override {
-    return Time(Create, [&] {
+    return Time(kCreate, [&] {
       return inner_.CreateKeyEx(root, path, keyClass, options, access, key, disposition);
     });
   }
   Status CloseKey(KeyHandle key) noexcept override {
     const double start = Seconds();
     const Status status = inner_.CloseKey(key);
-    seconds[Close] += Seconds() - start;
-    ++calls[Close];
+    seconds[kClose] += Seconds() - start;
+    ++calls[kClose];
     return status;
   }
   Status DeleteKey(KeyHandle parent, const std::string& name) override {
-    return Time(Delete, [&] { return inner_.DeleteKey(parent, name); });
+    return Time(kDelete, [&] { return inner_.DeleteKey(parent, name); });
   }
   Status QueryInfoKey(KeyHandle key, tdx::reg::KeyInfo& info) override {
-    return Time(QueryInfo, [&] { return inner_.QueryInfoKey(key, info); });
+    return Time(kQueryInfo, [&] { return inner_.QueryInfoKey(key, info); });
   }
   Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
                    std::uint32_t& nameLength) override {
-    return Time(Enum, [&] { return inner_.EnumKeyEx(key, index, name, nameLength); });
+    return Time(kEnum, [&] { return inner_.EnumKeyEx(key, index, name, nameLength); });
   }
   Status QueryValueEx(KeyHandle key, const std::string& valueName, std::uint32_t& type,
                       unsigned char* data, std::uint32_t& count) override {
-    return Time(QueryValue, [&] { return inner_.QueryValueEx(key, valueName, type, data, count); });
+    return Time(kQueryValue,
+                [&] { return inner_.QueryValueEx(key, valueName, type, data, count); });
   }
   Status SetValueEx(KeyHandle key, const std::string& valueName, std::uint32_t type,
                     const unsigned char* data, std::uint32_t count) override {
-    return Time(SetValue, [&] { return inner_.SetValueEx(key, valueName, type, data, count); });
+    return Time(kSetValue, [&] { return inner_.SetValueEx(key, valueName, type, data, count); });
   }
   Status DeleteOpenKey(KeyHandle key) override {
-    return Time(DeleteOpen, [&] { return inner_.DeleteOpenKey(key); });
+    return Time(kDeleteOpen, [&] { return inner_.DeleteOpenKey(key); });
   }
 
  private:

@@ -91,6 +91,6 @@ int SeedStackGuard() noexcept {
 // Run by the C run-time's start-up (the .CRT$XI initialisers), in a program before any
 // constructor and in a DLL before DllMain: before any function that checks the canary.
 [[maybe_unused]] __attribute__((section(".CRT$XIB"),
-                                used)) int (*seedStackGuard)() noexcept = &SeedStackGuard;
+                                used)) int (*g_seedStackGuard)() noexcept = &SeedStackGuard;
 
 }  // namespace

@@ -48,8 +48,8 @@ class ScriptedApi final : public CleanupApi {
   }
 };
 
-int ownerTag = 0;
-OwnerWindow const kOwner = &ownerTag;
+int g_ownerTag = 0;
+OwnerWindow const kOwner = &g_ownerTag;
 
 // The offer's box, and what each answer leads to: only Yes cleans (a box that failed, 0, is no
 // consent), and it cleans the folder found and confirms with the fixed text whatever that folder
