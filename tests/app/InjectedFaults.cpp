@@ -16,7 +16,7 @@ namespace {
 
 using tdx::app::frmRegistryWipe;
 
-bool failAllocations = false;
+bool g_failAllocations = false;
 
 bool IsNamed(const CBT_CREATEWNDA& create, const char* className) {
   const char* name = create.lpcs->lpszClass;
@@ -48,12 +48,12 @@ LRESULT CALLBACK FailAfterCancel(int code, WPARAM wParam, LPARAM lParam) {
   const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && sent.message == WM_COMMAND && HIWORD(sent.wParam) == BN_CLICKED &&
       LOWORD(sent.wParam) == frmRegistryWipe::kCancelId) {
-    failAllocations = true;
+    g_failAllocations = true;
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-[[maybe_unused]] const bool injected = [] {
+[[maybe_unused]] const bool kInjected = [] {
   const char* fault = std::getenv("TDX_INJECT_FAULT");
   if (fault == nullptr) {
     return false;
@@ -75,7 +75,7 @@ LRESULT CALLBACK FailAfterCancel(int code, WPARAM wParam, LPARAM lParam) {
 
 // The program's allocations, which fail on demand.
 void* operator new(std::size_t size) {
-  void* block = failAllocations ? nullptr : std::malloc(size != 0 ? size : 1);
+  void* block = g_failAllocations ? nullptr : std::malloc(size != 0 ? size : 1);
   if (block == nullptr) {
     throw std::bad_alloc();
   }

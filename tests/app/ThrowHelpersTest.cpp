@@ -23,18 +23,18 @@ struct Case {
 };
 
 // Volatile, so that the compiler neither folds the calls nor warns about the sizes.
-volatile std::size_t huge = static_cast<std::size_t>(-1);
-const char* volatile noText = nullptr;
+volatile std::size_t g_huge = static_cast<std::size_t>(-1);
+const char* volatile g_noText = nullptr;
 
 const Case kCases[] = {
-    {"string from a null pointer", Kind::Misuse, [] { std::string text(noText); }},
-    {"string reserve past max_size", Kind::Misuse, [] { std::string().reserve(huge / 2 + 1); }},
+    {"string from a null pointer", Kind::Misuse, [] { std::string text(g_noText); }},
+    {"string reserve past max_size", Kind::Misuse, [] { std::string().reserve(g_huge / 2 + 1); }},
     {"substr past the end", Kind::Misuse, [] { (void)std::string("ab").substr(3); }},
-    {"vector reserve past max_size", Kind::Misuse, [] { std::vector<int>().reserve(huge / 2); }},
+    {"vector reserve past max_size", Kind::Misuse, [] { std::vector<int>().reserve(g_huge / 2); }},
     {"allocate past the address space", Kind::OutOfMemory,
-     [] { (void)std::allocator<int>().allocate(huge / sizeof(int) + 1); }},
+     [] { (void)std::allocator<int>().allocate(g_huge / sizeof(int) + 1); }},
     {"allocate past max_size", Kind::OutOfMemory,
-     [] { (void)std::allocator<int>().allocate(huge / sizeof(int) / 2 + 1); }},
+     [] { (void)std::allocator<int>().allocate(g_huge / sizeof(int) / 2 + 1); }},
 };
 
 // What the case threw, as the failure boundary sorts it; empty text when it threw nothing.
