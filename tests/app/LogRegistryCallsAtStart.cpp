@@ -43,7 +43,7 @@ int StartRegistryCallLog() noexcept {
 }
 
 // Run by the C run-time's start-up, after the program's own initialiser, before WinMain.
-[[maybe_unused]] __attribute__((section(".CRT$XIU"), used)) int (*startRegistryCallLog)() noexcept =
-    &StartRegistryCallLog;
+[[maybe_unused]] __attribute__((section(".CRT$XIU"), used)) int (
+    *g_startRegistryCallLog)() noexcept = &StartRegistryCallLog;
 
 }  // namespace
