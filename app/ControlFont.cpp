@@ -35,7 +35,7 @@ bool IsInk(std::uint32_t pixel) noexcept {
 // once for a bold and its regular.
 class InkCanvas {
  public:
-  // Kept out of line: one copy for its callers, since the program's size is watched.
+  // Out of line: the bold and its regular share one copy of the measurement.
   [[gnu::noinline]] Ink Measure(HFONT font) noexcept {
     Ink ink;
     if (!dc_) {
@@ -46,9 +46,9 @@ class InkCanvas {
     if (::GetTextMetricsA(dc_.get(), &metrics) == FALSE) {
       return ink;
     }
-    // No glyph is wider than the widest; the room on the right takes the overhang of a slanted
-    // or synthesised face. Sized from the metrics, the sample is not measured first, which would
-    // cost half as much again as drawing it.
+    // Sized from the metrics, so that the sample is drawn without being measured first: no glyph
+    // is wider than the widest, and the room on the right takes the overhang of a slanted or
+    // synthesised face.
     const long width = long{kInkSampleLength} * metrics.tmMaxCharWidth + metrics.tmHeight;
     const long height = metrics.tmHeight;
     if (width <= 0 || height <= 0 || width > kInkCanvasLimit || height > kInkCanvasLimit ||

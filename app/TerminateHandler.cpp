@@ -1,7 +1,7 @@
-// The program's terminate handler. libstdc++'s default one names the uncaught exception on
-// stderr, which a GUI program does not have, and brings the demangler and printf with it (about
-// 60 KB). An exception never leaves the program's own handlers, so ending at once is all that
-// terminate has to do.
+// The program's terminate handler: it ends the program at once. An exception never leaves the
+// program's own handlers, so there is nothing to report; libstdc++'s default handler would name
+// the exception on stderr, which a GUI program does not have, and link the demangler and printf
+// for it.
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 // The helpers through which libstdc++'s strings and containers throw, for this program alone.
 // libstdc++'s own (functexcept.o, all in one object) throw the logic_error family, whose message
-// is the old reference-counted string, and bring that string, the standard exceptions and
-// std::random_device with them: about 87 KB of a 290 KB program. The program's failure boundary
-// tells only std::bad_alloc (the out-of-memory box) from every other exception (the unexpected
-// error box), and these keep that split. The link map check in CMakeLists.txt fails the link when
-// a toolchain needs a helper that is not here.
+// is the old reference-counted string, and link that string, the standard exceptions and
+// std::random_device into the program with them. The program's failure boundary tells only
+// std::bad_alloc (the out-of-memory box) from every other exception (the unexpected error box),
+// and these keep that split. The link map check in CMakeLists.txt fails the link when a toolchain
+// needs a helper that is not here.
 
 #include <exception>
 #include <new>

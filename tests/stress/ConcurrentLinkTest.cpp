@@ -1,8 +1,7 @@
 // What a second process of the same user can do to a wipe by putting registry links into the
 // tree while it runs. The wipe opens each key by its whole path and deletes it by name through
-// its parent, as its call sequence prescribes; a link met on such a path is followed. These
-// tests pin that limit with the second process's step made at a fixed point of the wipe, so
-// that the interleaving is certain.
+// its parent, so a link met on such a path is followed. These tests pin that limit with the
+// second process's step made at a fixed point of the wipe, so that the interleaving is certain.
 
 #include <gtest/gtest.h>
 
