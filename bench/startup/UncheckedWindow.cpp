@@ -1,10 +1,10 @@
-// The start-up benchmark's second reference: the wiper's window made with only the calls that its
-// behaviour requires, in the wiper's order, through the same library code: the class that carries
-// the icon, the window, the three controls in 13.5 pt bold at the twips layout, SetAppIcon's
-// four WM_SETICON, the versioned caption, then showing it with the focus on Wipe. It leaves out
-// what the wiper adds to check its own work: the font's face, height and ink, and the warning's
-// measured fit. Against it the wiper's own cost shows; against the empty window, what the
-// required calls cost. It ends when its window is closed.
+// The start-up benchmark's second reference, the unchecked window: the wiper's window as the user
+// sees it, made in the wiper's order through the same library code: the class that carries the
+// icon, the window, the three controls in 13.5 pt bold at the twips layout, SetAppIcon's four
+// WM_SETICON, the versioned caption, then showing it with the focus on Wipe. It leaves out the
+// wiper's checks of its own work: the font's face, height and ink, and the warning's measured
+// fit. Against it the cost of those checks shows; against the empty window, the cost of making
+// the window what it is. It ends when its window is closed.
 
 #include <windows.h>
 
@@ -46,7 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   windowClass.hIconSm = tdx::ui::LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = "RequiredCalls";
+  windowClass.lpszClassName = "UncheckedWindow";
   ::RegisterClassExA(&windowClass);
 
   const Dpi dpi = ScreenDpi();
@@ -56,7 +56,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   RECT outer{0, 0, layout.clientWidth, layout.clientHeight};
   ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   const HWND window =
-      ::CreateWindowExA(kExStyle, "RequiredCalls", tdx::ToAnsi(tdx::kAppName.wide.data()).c_str(),
+      ::CreateWindowExA(kExStyle, "UncheckedWindow", tdx::ToAnsi(tdx::kAppName.wide.data()).c_str(),
                         kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
                         outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {

@@ -3,8 +3,9 @@
 # with every Wine process of the run and the wineserver pinned to one CPU:
 #   bash bench/startup/run-startup.sh [ROUNDS]   to the first visible window, with the idle working
 #                                               sets: TDXRegistryWipe.exe against an empty window,
-#                                               against its window made with the required calls
-#                                               only, and those calls against the empty window;
+#                                               against its window without its own checks (the
+#                                               unchecked window), and that window against the
+#                                               empty one;
 #                                               then the stack protector's start: the family's
 #                                               canary against GCC's libssp (to exit)
 # The CPU and why one: bench/pinned-wine-env.sh. The X server (Xvfb) is not pinned.
@@ -31,5 +32,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" taskset -c "$cpu" bash -c '
   wine "$0" --rounds "$1" "$4" "$3"
   wine "$0" --rounds "$1" --until exit "$5" "$6"
 ' "$(at startup_bench)" "$rounds" "$(at TDXRegistryWipe)" "$(at startup_empty_window)" \
-  "$(at startup_required_calls)" "$(at startup_minimal)" "$(at startup_minimal_libssp)"
+  "$(at startup_unchecked_window)" "$(at startup_minimal)" "$(at startup_minimal_libssp)"
 echo "Load average at the end: $(load)"
