@@ -115,60 +115,87 @@ void DeleteLeaf(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
   }
 }
 
-// Only the key named by the caller (top) must exist or be absent: any other refusal of its open
-// is the caller's error.
 void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
-                const std::wstring& keyName, bool top) {
-  // Made to its exact size: every level of the recursion holds its own path while it works.
+                const std::wstring& keyName, bool top);
+
+// parentPath\keyName, made to its exact size: every level of the recursion holds its own path
+// while it works.
+std::wstring TreeKeyPath(const std::wstring& parentPath, const std::wstring& keyName) {
   std::wstring path;
   path.reserve(parentPath.size() + 1 + keyName.size());
   path.append(parentPath).append(1, L'\\').append(keyName);
-  UniqueKey key;
+  return path;
+}
 
-  // Opened as itself, so that a symbolic link is never followed to its target. A key below the
-  // top that cannot be opened counts as nothing to delete: one removed since it was listed is
-  // gone, and one that refuses stays, so that its parent's deletion reports it.
+// Opens the key as itself, so that a symbolic link is never followed to its target; no key when
+// there is nothing to delete. Only the key named by the caller (top) must exist or be absent: any
+// other refusal of its open is the caller's error. A key below the top that cannot be opened
+// counts as nothing to delete: one removed since it was listed is gone, and one that refuses
+// stays, so that its parent's deletion reports it.
+UniqueKey OpenTreeKey(KeyStore& store, KeyHandle root, const std::wstring& path, bool top) {
   try {
-    key = OpenForDeletion(store, root, path, kOptionOpenLink);
+    return OpenForDeletion(store, root, path, kOptionOpenLink);
   } catch (const RaisedError& refused) {
     if (top && refused.Number != kErrorFileNotFound) {
       throw;
     }
   }
+  return {};
+}
+
+// What the key reports of itself, its subkeys counted once; too many to count are raised.
+KeyInfo QueryTreeKey(KeyStore& store, const UniqueKey& key) {
+  KeyInfo info;
+  Check(store.QueryInfoKey(key.get(), info), kDeleteFailure);
+  if (info.subKeys > kMaxSubKeyCount) {
+    RaiseError(kOverflowNumber, kOverflowDescription);
+  }
+  return info;
+}
+
+// Deletes the subkeys of the key at path: each pass takes whatever subkey stands at index 0 then.
+void DeleteSubKeys(KeyStore& store, KeyHandle root, const std::wstring& path, const UniqueKey& key,
+                   std::uint32_t subKeys) {
+  std::array<char, kNameBufferSize> name{};
+  for (std::uint32_t pass = 0; pass < subKeys; ++pass) {
+    name.fill(' ');
+    std::uint32_t length = kNameBufferSize;
+    Check(store.EnumKeyEx(key.get(), 0, name.data(), length), kDeleteFailure);
+    const std::string_view listed(name.data(), length);
+    // The listing gives best fits of names the code page cannot hold ("L\A" for "Ł＼A"). A
+    // name with a backslash is not one key's name: as a path it could lead through a link.
+    // It is treated like a key that cannot be opened.
+    const std::optional<std::wstring> child = FromAnsiExact(listed);
+    if (child && listed.find('\\') == std::string_view::npos) {
+      DeleteTree(store, root, path, *child, false);
+    }
+  }
+}
+
+// Deletes the key held open, once its subkeys are gone.
+void DeleteTreeKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+                   const std::wstring& keyName, const UniqueKey& key, const KeyInfo& info) {
+  if (info.subKeys == 0 && IsSymbolicLink(store, key.get(), info)) {
+    // Deleting through the parent would resolve the link and delete its target instead.
+    Check(store.DeleteOpenKey(key.get()), kDeleteFailure);
+  } else if (info.subKeys == 0) {
+    DeleteLeaf(store, root, parentPath, keyName, key);
+  } else {
+    DeleteKey(store, root, parentPath, keyName);
+  }
+}
+
+void DeleteTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
+                const std::wstring& keyName, bool top) {
+  const std::wstring path = TreeKeyPath(parentPath, keyName);
+  UniqueKey key = OpenTreeKey(store, root, path, top);
   if (!key) {
     return;
   }
-
   WithSavedErr(key, [&] {
-    KeyInfo info;
-    Check(store.QueryInfoKey(key.get(), info), kDeleteFailure);
-    const std::uint32_t subKeys = info.subKeys;
-    if (subKeys > kMaxSubKeyCount) {
-      RaiseError(kOverflowNumber, kOverflowDescription);
-    }
-    std::array<char, kNameBufferSize> name{};
-    // The count is read once; each pass takes whatever subkey stands at index 0 then.
-    for (std::uint32_t pass = 0; pass < subKeys; ++pass) {
-      name.fill(' ');
-      std::uint32_t length = kNameBufferSize;
-      Check(store.EnumKeyEx(key.get(), 0, name.data(), length), kDeleteFailure);
-      const std::string_view listed(name.data(), length);
-      // The listing gives best fits of names the code page cannot hold ("L\A" for "Ł＼A"). A
-      // name with a backslash is not one key's name: as a path it could lead through a link.
-      // It is treated like a key that cannot be opened.
-      const std::optional<std::wstring> child = FromAnsiExact(listed);
-      if (child && listed.find('\\') == std::string_view::npos) {
-        DeleteTree(store, root, path, *child, false);
-      }
-    }
-    if (subKeys == 0 && IsSymbolicLink(store, key.get(), info)) {
-      // Deleting through the parent would resolve the link and delete its target instead.
-      Check(store.DeleteOpenKey(key.get()), kDeleteFailure);
-    } else if (subKeys == 0) {
-      DeleteLeaf(store, root, parentPath, keyName, key);
-    } else {
-      DeleteKey(store, root, parentPath, keyName);
-    }
+    const KeyInfo info = QueryTreeKey(store, key);
+    DeleteSubKeys(store, root, path, key, info.subKeys);
+    DeleteTreeKey(store, root, parentPath, keyName, key, info);
   });
 }
 
