@@ -208,47 +208,16 @@ LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM w
 
 LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND: {
-      // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
-      const auto from = reinterpret_cast<HWND>(lParam);
-      if (HIWORD(wParam) == BN_CLICKED && from != nullptr && !pressed_) {
-        if (from == btnWipe_) {
-          pressed_ = true;
-          btnWipe_Click();
-        } else if (from == btnCancel_) {
-          pressed_ = true;
-          btnCancel_Click();
-        }
-      }
+    case WM_COMMAND:
+      PressButton(wParam, lParam);
       return 0;
-    }
-    case DM_GETDEFID: {
-      // Enter presses the button that has the focus, as in a dialog; there is no default button.
-      const HWND focus = ::GetFocus();
-      if (focus != nullptr && (focus == btnWipe_ || focus == btnCancel_)) {
-        return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
-      }
+    case DM_GETDEFID:
+      return FocusedButtonId();
+    case WM_NEXTDLGCTL:
+      MoveFocus(window, wParam, lParam);
       return 0;
-    }
-    case WM_NEXTDLGCTL: {
-      // Tab and Shift+Tab, as the dialog keys ask for them.
-      const HWND next = lParam != 0
-                            ? reinterpret_cast<HWND>(wParam)
-                            : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
-      if (next != nullptr) {
-        ::SetFocus(next);
-      }
-      return 0;
-    }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        const HWND focus = ::GetFocus();
-        if (focus != nullptr && ::IsChild(window, focus) != FALSE) {
-          lastFocus_ = focus;
-        }
-      } else if (HIWORD(wParam) == 0) {
-        FocusControl();
-      }
+      Activate(window, wParam);
       return 0;
     case WM_SETFOCUS:
       FocusControl();
@@ -265,17 +234,66 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       }
       return 0;
     case WM_NCDESTROY:
-      if (!destroying_) {
-        // Not passed on: the default handling frees the caption.
-        return 0;
-      }
-      ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-      window_.release();
-      btnWipe_ = Label1_ = btnCancel_ = lastFocus_ = nullptr;
-      return ::DefWindowProcA(window, message, wParam, lParam);
+      return ForgetWindow(window, wParam, lParam);
     default:
       return ::DefWindowProcA(window, message, wParam, lParam);
   }
+}
+
+void frmRegistryWipe::PressButton(WPARAM wParam, LPARAM lParam) {
+  // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
+  const auto from = reinterpret_cast<HWND>(lParam);
+  if (HIWORD(wParam) != BN_CLICKED || from == nullptr || pressed_) {
+    return;
+  }
+  if (from == btnWipe_) {
+    pressed_ = true;
+    btnWipe_Click();
+  } else if (from == btnCancel_) {
+    pressed_ = true;
+    btnCancel_Click();
+  }
+}
+
+LRESULT frmRegistryWipe::FocusedButtonId() const noexcept {
+  // Enter presses the button that has the focus, as in a dialog; there is no default button.
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && (focus == btnWipe_ || focus == btnCancel_)) {
+    return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
+  }
+  return 0;
+}
+
+void frmRegistryWipe::MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) noexcept {
+  // Tab and Shift+Tab, as the dialog keys ask for them.
+  const HWND next = lParam != 0
+                        ? reinterpret_cast<HWND>(wParam)
+                        : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
+  if (next != nullptr) {
+    ::SetFocus(next);
+  }
+}
+
+void frmRegistryWipe::Activate(HWND window, WPARAM wParam) noexcept {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(window, focus) != FALSE) {
+      lastFocus_ = focus;
+    }
+  } else if (HIWORD(wParam) == 0) {
+    FocusControl();
+  }
+}
+
+LRESULT frmRegistryWipe::ForgetWindow(HWND window, WPARAM wParam, LPARAM lParam) noexcept {
+  if (!destroying_) {
+    // Not passed on: the default handling frees the caption.
+    return 0;
+  }
+  ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  window_.release();
+  btnWipe_ = Label1_ = btnCancel_ = lastFocus_ = nullptr;
+  return ::DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
 }
 
 int RunMessageLoop(const frmRegistryWipe& form) noexcept {

@@ -45,6 +45,16 @@ class frmRegistryWipe final {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept;
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND: a button's click runs its handler, once for the window's life.
+  void PressButton(WPARAM wParam, LPARAM lParam);
+  // DM_GETDEFID: the focused button stands in as the default button.
+  [[nodiscard]] LRESULT FocusedButtonId() const noexcept;
+  // WM_NEXTDLGCTL: the focus to the control asked for, or the next or previous tab stop.
+  void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) noexcept;
+  // WM_ACTIVATE: the focused control kept on deactivation and given back on activation.
+  void Activate(HWND window, WPARAM wParam) noexcept;
+  // WM_NCDESTROY of the window's own destruction: the window and its controls are forgotten.
+  LRESULT ForgetWindow(HWND window, WPARAM wParam, LPARAM lParam) noexcept;
   void CreateControls(HINSTANCE instance, Dpi dpi);
   HWND CreateControl(HINSTANCE instance, const char* className, const wchar_t* text, DWORD style,
                      int id, const PixelRect& rect);
