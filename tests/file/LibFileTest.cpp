@@ -266,7 +266,11 @@ class DeleteFilesLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = InTemp(L"tdx-file-links");
-    off_ = "/tmp/tdx-file-links-off-" + std::to_string(::GetCurrentProcessId());
+    // Beside the test's own prefix, which no other run shares, and off its drive C:.
+    char prefix[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH) << "the test needs the Wine prefix's path";
+    off_ = std::string(prefix) + "-off";
     RemoveOnHost(base_);
     ASSERT_EQ(RunOnHost("rm -rf " + ShellQuoted(off_) + " && mkdir -p " + ShellQuoted(off_) +
                         "/dir && echo far > " + ShellQuoted(off_ + "/far.txt") + " && echo in > " +
