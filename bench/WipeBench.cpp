@@ -38,9 +38,9 @@
 #include "StackHighWater.h"
 #include "error/RaisedError.h"
 #include "handle/UniqueHandle.h"
+#include "key_store/WindowsKeyStore.h"
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
-#include "registry/WindowsKeyStore.h"
 #include "support/TestRegistry.h"
 
 namespace {

@@ -13,7 +13,7 @@ if(NOT TDX_INSTALL)
 endif()
 
 set(_tdx_lib "${PROJECT_SOURCE_DIR}/lib")
-set(_tdx_headers cleanup error file handle identity registry text)
+set(_tdx_headers cleanup error file handle identity key_store registry text)
 set_target_properties(tdx_shared PROPERTIES EXPORT_NAME shared)
 set(_tdx_targets tdx_shared)
 if(TARGET tdx_ui)

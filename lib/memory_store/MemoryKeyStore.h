@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 namespace tdx::reg {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 namespace tdx::reg {
 

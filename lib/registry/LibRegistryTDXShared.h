@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 namespace tdx::reg {
 

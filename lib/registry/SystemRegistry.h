@@ -2,7 +2,7 @@
 // The store the process uses: the Windows registry on Windows. Off Windows there is no registry,
 // and the process keeps one in memory.
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 namespace tdx::reg {
 

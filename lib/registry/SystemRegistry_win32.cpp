@@ -1,5 +1,5 @@
+#include "key_store/WindowsKeyStore.h"
 #include "registry/SystemRegistry.h"
-#include "registry/WindowsKeyStore.h"
 
 namespace tdx::reg {
 

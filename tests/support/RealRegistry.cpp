@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "handle/UniqueHandle.h"
-#include "registry/KeyStore.h"
-#include "registry/WindowsKeyStore.h"
+#include "key_store/KeyStore.h"
+#include "key_store/WindowsKeyStore.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 #ifdef _WIN32
-#include "registry/WindowsKeyStore.h"
+#include "key_store/WindowsKeyStore.h"
 #include "support/RealRegistry.h"
 #endif
 

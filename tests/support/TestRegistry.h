@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "key_store/KeyStore.h"
 #include "memory_store/MemoryKeyStore.h"
-#include "registry/KeyStore.h"
 #include "registry/LibRegistryTDX.h"
 #include "text/AnsiText.h"
 

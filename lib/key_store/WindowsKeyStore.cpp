@@ -1,4 +1,4 @@
-#include "registry/WindowsKeyStore.h"
+#include "key_store/WindowsKeyStore.h"
 
 #include <windows.h>
 #include <winternl.h>

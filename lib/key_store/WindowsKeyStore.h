@@ -1,7 +1,7 @@
 #pragma once
 // The real Windows registry, through the ANSI entry points of advapi32.
 
-#include "registry/KeyStore.h"
+#include "key_store/KeyStore.h"
 
 namespace tdx::reg {
 
