@@ -32,6 +32,9 @@ wineserver -w
 if [ -d /usr/share/wine/fonts ]; then
   ln -sf /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
 fi
+# A program that crashes gets Wine's crash dialog, which waits for a click that no one on a
+# virtual display gives; without it the debugger prints the backtrace and the program ends.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Wine has no "Microsoft Sans Serif" nor Arial, and its Tahoma Bold draws as thin as the regular:
 # Liberation Sans (fonts-liberation2), metric-compatible with Arial and near Microsoft Sans Serif,
 # stands in under both names.

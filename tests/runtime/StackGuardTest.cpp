@@ -73,19 +73,6 @@ TEST(StackGuard, EveryProcessHasACanaryOfItsOwn) {
 }
 
 TEST(StackGuard, AnOverrunBufferEndsTheProcessAtOnce) {
-  // Wine hands the failure to its debugger, whose crash dialog would wait for a click; this
-  // test's own prefix does without it. (Windows reads no such key.)
-  {
-    HKEY made = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineDbg", 0, nullptr, 0,
-                                KEY_SET_VALUE, nullptr, &made, nullptr),
-              ERROR_SUCCESS);
-    const tdx::UniqueHkey key(made);
-    const DWORD off = 0;
-    ::RegSetValueExA(key.get(), "ShowCrashDialog", 0, REG_DWORD,
-                     reinterpret_cast<const BYTE*>(&off), sizeof off);
-  }
-
   const ProbeRun run = RunProbe("smash");
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(STATUS_STACK_BUFFER_OVERRUN)) << run.output;
   EXPECT_EQ(run.output.find("returned"), std::string::npos) << run.output;
