@@ -1,7 +1,7 @@
 // The wiper window made in this process from the program's own code, at the screen DPI that
 // the test run sets (TDX_DPI): the font its controls carry and how heavily it draws, a window
-// whose control cannot be made, and the wait cursor of the wipe. The warning's fit in the label
-// is read from the screen by the end-to-end tests.
+// whose control cannot be made, the focus kept across deactivation, and the wait cursor of the
+// wipe. The warning's fit in the label is read from the screen by the end-to-end tests.
 
 #include <windows.h>
 
@@ -245,6 +245,25 @@ TEST(WiperWindow, AControlThatCannotBeMadeDestroysTheWindowAndRaises) {
   // Nothing is left behind that keeps the next window from being made.
   const frmRegistryWipe form(Instance());
   EXPECT_EQ(Children(form.Handle()).size(), 3U);
+}
+
+// The control that had the focus when the window was deactivated has it again on reactivation,
+// and when the window itself is given the focus; a window activated while minimised moves none.
+TEST(WiperWindow, TheFocusedButtonKeepsTheFocusAcrossDeactivation) {
+  const frmRegistryWipe form(Instance());
+  const HWND window = form.Handle();
+  const HWND cancel = ::GetDlgItem(window, frmRegistryWipe::kCancelId);
+  ::SetFocus(cancel);
+  ASSERT_EQ(::GetFocus(), cancel);
+  ::SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  ::SetFocus(nullptr);
+  ::SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+  EXPECT_EQ(::GetFocus(), nullptr) << "activated while minimised";
+  ::SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  EXPECT_EQ(::GetFocus(), cancel);
+
+  ::SetFocus(window);
+  EXPECT_EQ(::GetFocus(), cancel);
 }
 
 TEST(WaitCursor, ShowsTheSystemsWaitCursorForItsScope) {
