@@ -57,13 +57,23 @@ if [ -n "${TDX_DPI:-}" ]; then
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TDX_DPI" /f >/dev/null 2>&1
 fi
 
-# The program's output is kept, to tell Wine's own crash as a process ends from the program's.
+# The program's output is kept, to tell Wine's own crash as a process ends from the program's;
+# so is what Wine writes to the error stream, where it says that a process crashed.
 out="$work/stdout"
+err="$work/stderr"
 set +e
-wine "$@" | tee "$out"
+{ wine "$@" 2>&1 1>&4 4>&- | tee "$err" >&2; exit "${PIPESTATUS[0]}"; } 4>&1 | tee "$out"
 status=${PIPESTATUS[0]}
 set -e
 wineserver -w >/dev/null 2>&1 || true
+
+# A Windows process that dies of an unhandled exception goes to Wine's debugger, and under load
+# Wine sometimes reports such a process as ended with 0. A crash fails the run, whatever the status.
+if grep -q '^wine: Unhandled .*starting debugger' "$err"; then
+  echo "wine-run.sh: a Windows process of the run died of an unhandled exception" >&2
+  [ "$status" != 0 ] || status=1
+  exit "$status"
+fi
 
 # Wine 8.0's own process sometimes dies of a segmentation fault after the program has finished
 # (docs/wine.md). Exactly that, after a GoogleTest program's summary said that every case it ran

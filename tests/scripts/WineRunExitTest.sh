@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh's exit status for each way a test program can end, with a stand-in for
 # wine that prints a given output and ends with a given status: only Wine's crash (139) after a
-# summary in which every case passed becomes 0, and it says so.
+# summary in which every case passed becomes 0, and it says so; a Windows process that went to
+# Wine's debugger fails the run even where Wine gives 0.
 set -euo pipefail
 runner="$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine-run-test.XXXXXX")
@@ -10,6 +11,7 @@ mkdir -p "$work/bin" "$work/template"
 cat >"$work/bin/wine" <<'WINE'
 #!/usr/bin/env bash
 printf '%b' "$FAKE_OUTPUT"
+printf '%b' "${FAKE_ERROR:-}" >&2
 exit "$FAKE_STATUS"
 WINE
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/wineserver"
@@ -41,6 +43,29 @@ for c in "${cases[@]}"; do
   [[ "$stderr" == *"Wine crashed (status 139) after the test program reported every case passed"* ]] && said=yes
   if [ "$got" != "$expected" ] || [ "$said" != "$reported" ]; then
     echo "FAILED: $name: status $got (expected $expected), Wine's crash reported: $said (expected $reported)"
+    failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+done
+
+# name | what Wine writes to the error stream | status of wine | expected status
+crash='wine: Unhandled page fault on write access to 00000000 at address 004015CA (thread 0024), starting debugger...\n'
+crashes=(
+  "a crash that Wine reports as 0|$crash|0|1"
+  "a crash with its own status|$crash|5|5"
+  "a crash after a passing summary|$crash|139|139"
+  "no crash on the error stream|warning: nothing\n|0|0"
+)
+for c in "${crashes[@]}"; do
+  IFS='|' read -r name error status expected <<<"$c"
+  got=0
+  stderr=$(PATH="$work/bin:$PATH" TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$passed" \
+           FAKE_ERROR="$error" FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
+  said=no
+  [[ "$stderr" == *"died of an unhandled exception"* ]] && said=yes
+  if [ "$got" != "$expected" ] || { [ "$error" = "$crash" ] && [ "$said" != yes ]; }; then
+    echo "FAILED: $name: status $got (expected $expected), the crash reported: $said"
     failures=$((failures + 1))
   else
     echo "ok: $name"
