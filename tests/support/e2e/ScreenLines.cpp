@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "ControlFont.h"
 #include "WaitFor.h"
@@ -70,11 +72,20 @@ std::vector<InkBand> InkBands(HWND control) {
 }
 
 std::vector<InkBand> ShownLines(HWND control) {
+  // Under load the window system can put a control's drawing on the screen in parts, so that
+  // two captures in a row may both show a label with a line still missing.
+  constexpr std::chrono::milliseconds kSettled{250};
   std::vector<InkBand> lines;
+  Clock::time_point since = Clock::now();
   EXPECT_TRUE(WaitFor([&] {
-    const std::vector<InkBand> first = InkBands(control);
-    lines = InkBands(control);
-    return !lines.empty() && lines.size() == first.size();
+    std::vector<InkBand> now = InkBands(control);
+    const Clock::time_point at = Clock::now();
+    if (now != lines) {
+      lines = std::move(now);
+      since = at;
+      return false;
+    }
+    return !lines.empty() && at - since >= kSettled;
   })) << "the control never showed its text";
   return lines;
 }

@@ -13,13 +13,14 @@ namespace tdx::e2e {
 struct InkBand {
   int top;
   int bottom;
+  friend bool operator==(const InkBand&, const InkBand&) = default;
 };
 
 // The bands of a screen capture of the control's client area; the background is the colour
 // most pixels have.
 std::vector<InkBand> InkBands(HWND control);
-// The bands once the control has drawn its text and two captures in a row agree; a test
-// failure, and none, when it never does.
+// The bands once the control has drawn its text and the captures have stayed the same for a
+// quarter of a second; a test failure, and none, when they never settle.
 std::vector<InkBand> ShownLines(HWND control);
 
 // A text measured with the program's control font at a DPI, wrapped as a left-aligned label of
