@@ -80,11 +80,14 @@ fi
 # passed, is reported as Wine's crash; every other ending stands as it is.
 passed_then_crashed() {
   [ "$status" = 139 ] || return 1
-  grep -q '^\[  FAILED  \]' "$out" && return 1
+  # A Windows program's console lines end in CR LF; the summary is read without the CR.
+  local lines="$work/stdout.lf"
+  tr -d '\r' <"$out" >"$lines"
+  grep -q '^\[  FAILED  \]' "$lines" && return 1
   local ran passed last
-  ran=$(sed -n 's/^\[==========\] \([0-9][0-9]*\) tests\{0,1\} from .* ran\..*$/\1/p' "$out" | tail -n 1)
-  passed=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$out" | tail -n 1)
-  last=$(grep -v -e '^[[:space:]]*$' -e '^  YOU HAVE [0-9]* DISABLED TESTS\{0,1\}$' "$out" | tail -n 1)
+  ran=$(sed -n 's/^\[==========\] \([0-9][0-9]*\) tests\{0,1\} from .* ran\..*$/\1/p' "$lines" | tail -n 1)
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$lines" | tail -n 1)
+  last=$(grep -v -e '^[[:space:]]*$' -e '^  YOU HAVE [0-9]* DISABLED TESTS\{0,1\}$' "$lines" | tail -n 1)
   [ -n "$ran" ] && [ "$ran" = "$passed" ] && [[ "$last" == "[  PASSED  ] "* ]]
 }
 if passed_then_crashed; then

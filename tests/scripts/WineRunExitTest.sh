@@ -7,6 +7,8 @@ set -euo pipefail
 runner="$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine-run-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/scripts/expect-run.sh
+. "$(dirname "$0")/expect-run.sh"
 mkdir -p "$work/bin" "$work/template"
 cat >"$work/bin/wine" <<'WINE'
 #!/usr/bin/env bash
@@ -33,20 +35,16 @@ cases=(
   "crash midway|$midway|139|139|no"
   "more output after the summary then crash|$after|139|139|no"
 )
-failures=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r name output status expected reported <<<"$c"
-  got=0
-  stderr=$(PATH="$work/bin:$PATH" TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$output" \
-           FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
-  said=no
-  [[ "$stderr" == *"Wine crashed (status 139) after the test program reported every case passed"* ]] && said=yes
-  if [ "$got" != "$expected" ] || [ "$said" != "$reported" ]; then
-    echo "FAILED: $name: status $got (expected $expected), Wine's crash reported: $said (expected $reported)"
-    failures=$((failures + 1))
-  else
-    echo "ok: $name"
-  fi
+# Each row in a Linux program's line ends and in a Windows program's, CR LF.
+for eol in lf crlf; do
+  for c in "${cases[@]}"; do
+    IFS='|' read -r name output status expected reported <<<"$c"
+    name="$name ($eol)"
+    [ "$eol" = lf ] || output=${output//\\n/\\r\\n}
+    expect_run "$name" "$expected" "$reported" env PATH="$work/bin:$PATH" \
+      TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$output" FAKE_STATUS="$status" \
+      bash "$runner" program.exe
+  done
 done
 
 # name | what Wine writes to the error stream | status of wine | expected status
