@@ -32,6 +32,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,6 +41,20 @@ cp -al "$TDX_WINE_TEMPLATE" "$WINEPREFIX"
 for f in system.reg user.reg userdef.reg; do
   [ -f "$TDX_WINE_TEMPLATE/$f" ] && { rm -f "$WINEPREFIX/$f"; cp "$TDX_WINE_TEMPLATE/$f" "$WINEPREFIX/$f"; }
 done
+
+# Wine's own services (services.exe, winedevice.exe, plugplay.exe, explorer.exe...) start with a
+# prefix's first process and keep its error stream, where under load a winedevice.exe dying as
+# the prefix shuts down reads as the program's crash (docs/wine.md). So they are started first,
+# by a process of their own, in a server that stays up until the run ends (at most a minute
+# after its last program, should the run be killed), and what they write
+# is kept apart: the run's error stream is the program's and that of the processes it starts.
+services_log="$work/wine-services.log"
+wineserver -p60
+if ! wine cmd /c exit >"$services_log" 2>&1; then
+  cat "$services_log" >&2
+  echo "wine-run.sh: Wine's services could not be started in the prefix" >&2
+  exit 1
+fi
 
 if [ -n "${TDX_HIDE_FONTS:-}" ]; then
   # Unquoted on purpose: each word is a glob, matched within the copy's Fonts folder.
@@ -65,7 +80,10 @@ set +e
 { wine "$@" 2>&1 1>&4 4>&- | tee "$err" >&2; exit "${PIPESTATUS[0]}"; } 4>&1 | tee "$out"
 status=${PIPESTATUS[0]}
 set -e
-wineserver -w >/dev/null 2>&1 || true
+if grep -q '^wine: Unhandled .*starting debugger' "$services_log"; then
+  echo "wine-run.sh: one of Wine's own services died of an unhandled exception (not the program):" >&2
+  grep '^wine: Unhandled ' "$services_log" | sed 's/^/  /' >&2
+fi
 
 # A Windows process that dies of an unhandled exception goes to Wine's debugger, and under load
 # Wine sometimes reports such a process as ended with 0. A crash fails the run, whatever the status.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh's exit status for each way a test program can end, with a stand-in for
 # wine that prints a given output and ends with a given status: only Wine's crash (139) after a
-# summary in which every case passed becomes 0, and it says so; a Windows process that went to
-# Wine's debugger fails the run even where Wine gives 0.
+# summary in which every case passed becomes 0, and it says so; a Windows process of the run that
+# went to Wine's debugger fails it even where Wine gives 0, and a crash of Wine's own services,
+# started apart, is only reported.
 set -euo pipefail
 runner="$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine-run-test.XXXXXX")
@@ -12,6 +13,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/template"
 cat >"$work/bin/wine" <<'WINE'
 #!/usr/bin/env bash
+# The runner first starts Wine's services with a command of their own.
+if [ "$1" = cmd ]; then
+  printf '%b' "${FAKE_SERVICES_ERROR:-}" >&2
+  exit "${FAKE_SERVICES_STATUS:-0}"
+fi
 printf '%b' "$FAKE_OUTPUT"
 printf '%b' "${FAKE_ERROR:-}" >&2
 exit "$FAKE_STATUS"
@@ -47,23 +53,30 @@ for eol in lf crlf; do
   done
 done
 
-# name | what Wine writes to the error stream | status of wine | expected status
+# name | what the program's run writes to the error stream | what Wine's services write | their
+# command's status | status of wine | expected status | what the runner must say
+died="a Windows process of the run died of an unhandled exception"
 crash='wine: Unhandled page fault on write access to 00000000 at address 004015CA (thread 0024), starting debugger...\n'
 crashes=(
-  "a crash that Wine reports as 0|$crash|0|1"
-  "a crash with its own status|$crash|5|5"
-  "a crash after a passing summary|$crash|139|139"
-  "no crash on the error stream|warning: nothing\n|0|0"
+  "a crash that Wine reports as 0|$crash||0|0|1|$died"
+  "a crash with its own status|$crash||0|5|5|$died"
+  "a crash after a passing summary|$crash||0|139|139|$died"
+  "no crash on the error stream|warning: nothing\n||0|0|0|"
+  "a crash of one of Wine's own services||$crash|0|0|0|one of Wine's own services died of an unhandled exception (not the program)"
+  "Wine's services not started||$crash|3|0|1|Wine's services could not be started in the prefix"
 )
 for c in "${crashes[@]}"; do
-  IFS='|' read -r name error status expected <<<"$c"
+  IFS='|' read -r name error services services_status status expected message <<<"$c"
   got=0
   stderr=$(PATH="$work/bin:$PATH" TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$passed" \
-           FAKE_ERROR="$error" FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
-  said=no
-  [[ "$stderr" == *"died of an unhandled exception"* ]] && said=yes
-  if [ "$got" != "$expected" ] || { [ "$error" = "$crash" ] && [ "$said" != yes ]; }; then
-    echo "FAILED: $name: status $got (expected $expected), the crash reported: $said"
+           FAKE_ERROR="$error" FAKE_SERVICES_ERROR="$services" FAKE_SERVICES_STATUS="$services_status" \
+           FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
+  said=yes
+  [ -z "$message" ] || [[ "$stderr" == *"$message"* ]] || said=no
+  [ "$message" = "$died" ] || [[ "$stderr" != *"$died"* ]] || said=no
+  if [ "$got" != "$expected" ] || [ "$said" != yes ]; then
+    echo "FAILED: $name: status $got (expected $expected), said what it must: $said"
+    printf '%s\n' "$stderr" | sed 's/^/    /'
     failures=$((failures + 1))
   else
     echo "ok: $name"
