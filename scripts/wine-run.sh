@@ -45,9 +45,9 @@ done
 # Wine's own services (services.exe, winedevice.exe, plugplay.exe, explorer.exe...) start with a
 # prefix's first process and keep its error stream, where under load a winedevice.exe dying as
 # the prefix shuts down reads as the program's crash (docs/wine.md). So they are started first,
-# by a process of their own, in a server that stays up until the run ends (at most a minute
-# after its last program, should the run be killed), and what they write
-# is kept apart: the run's error stream is the program's and that of the processes it starts.
+# by a process of their own, in a server that stays up until the run ends (or a minute after its
+# last program, should the run be killed), and what they write is kept apart: the run's error
+# stream is the program's and that of the processes it starts.
 services_log="$work/wine-services.log"
 wineserver -p60
 if ! wine cmd /c exit >"$services_log" 2>&1; then
