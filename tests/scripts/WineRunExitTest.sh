@@ -67,19 +67,11 @@ crashes=(
 )
 for c in "${crashes[@]}"; do
   IFS='|' read -r name error services services_status status expected message <<<"$c"
-  got=0
-  stderr=$(PATH="$work/bin:$PATH" TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$passed" \
-           FAKE_ERROR="$error" FAKE_SERVICES_ERROR="$services" FAKE_SERVICES_STATUS="$services_status" \
-           FAKE_STATUS="$status" bash "$runner" program.exe 2>&1 >/dev/null) || got=$?
-  said=yes
-  [ -z "$message" ] || [[ "$stderr" == *"$message"* ]] || said=no
-  [ "$message" = "$died" ] || [[ "$stderr" != *"$died"* ]] || said=no
-  if [ "$got" != "$expected" ] || [ "$said" != yes ]; then
-    echo "FAILED: $name: status $got (expected $expected), said what it must: $said"
-    printf '%s\n' "$stderr" | sed 's/^/    /'
-    failures=$((failures + 1))
-  else
-    echo "ok: $name"
-  fi
+  not_says=$died
+  [ "$message" != "$died" ] || not_says=
+  expect_said "$name" "$expected" "$message" "$not_says" env PATH="$work/bin:$PATH" \
+    TDX_WINE_TEMPLATE="$work/template" FAKE_OUTPUT="$passed" FAKE_ERROR="$error" \
+    FAKE_SERVICES_ERROR="$services" FAKE_SERVICES_STATUS="$services_status" FAKE_STATUS="$status" \
+    bash "$runner" program.exe
 done
 [ "$failures" = 0 ]
