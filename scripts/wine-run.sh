@@ -80,14 +80,16 @@ set +e
 { wine "$@" 2>&1 1>&4 4>&- | tee "$err" >&2; exit "${PIPESTATUS[0]}"; } 4>&1 | tee "$out"
 status=${PIPESTATUS[0]}
 set -e
-if grep -q '^wine: Unhandled .*starting debugger' "$services_log"; then
+# What Wine writes when a process of the prefix dies of an unhandled exception.
+went_to_debugger='^wine: Unhandled .*starting debugger'
+if grep -q "$went_to_debugger" "$services_log"; then
   echo "wine-run.sh: one of Wine's own services died of an unhandled exception (not the program):" >&2
-  grep '^wine: Unhandled ' "$services_log" | sed 's/^/  /' >&2
+  grep "$went_to_debugger" "$services_log" | sed 's/^/  /' >&2
 fi
 
 # A Windows process that dies of an unhandled exception goes to Wine's debugger, and under load
 # Wine sometimes reports such a process as ended with 0. A crash fails the run, whatever the status.
-if grep -q '^wine: Unhandled .*starting debugger' "$err"; then
+if grep -q "$went_to_debugger" "$err"; then
   echo "wine-run.sh: a Windows process of the run died of an unhandled exception" >&2
   [ "$status" != 0 ] || status=1
   exit "$status"
