@@ -30,6 +30,10 @@ failed='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 
 skipped='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 2 tests.\n[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] A.B\n'
 midway='[ RUN      ] A.B\n'
 after='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 3 tests.\nerr:seh:something\n'
+# Cut after the passed count: the lines that would name the failed case never came.
+cut='[==========] 3 tests from 2 test suites ran. (9 ms total)\n[  PASSED  ] 2 tests.\n'
+# --gtest_repeat=2: the first iteration failed a case, only the last one passed them all.
+repeated="Repeating all tests (iteration 1) . . .\n\n$failed\nRepeating all tests (iteration 2) . . .\n\n$passed"
 # name | output | status of wine | expected status | whether Wine's crash is reported
 cases=(
   "passed then crash|$passed|139|0|yes"
@@ -40,6 +44,8 @@ cases=(
   "a skipped case then crash|$skipped|139|139|no"
   "crash midway|$midway|139|139|no"
   "more output after the summary then crash|$after|139|139|no"
+  "2 of 3 passed, the summary cut there, then crash|$cut|139|139|no"
+  "an earlier iteration failed, the last passed, then crash|$repeated|139|139|no"
 )
 # Each row in a Linux program's line ends and in a Windows program's, CR LF.
 for eol in lf crlf; do
