@@ -4,7 +4,8 @@
 #
 # The same commit gives the same ZIP: the entries come in a fixed order with fixed attributes
 # (scripts/write-zip.py), dated SOURCE_DATE_EPOCH where it is set, otherwise by the commit of the
-# source tree, otherwise 1980-01-01, the earliest date a ZIP holds.
+# source tree where it is a repository of its own (or not at all, where git cannot read that
+# commit), otherwise 1980-01-01, the earliest date a ZIP holds.
 #
 # Signed when TDX_SIGN_PKCS12 names a certificate (scripts/sign.sh, which also reads its password
 # and the time-stamp server from the environment); the ReadMe then says that it is signed, and the
@@ -14,6 +15,35 @@ set(zip "${OUT_DIR}/${NAME}.zip")
 set(stage "${OUT_DIR}/${NAME}")
 file(REMOVE "${zip}")
 file(REMOVE_RECURSE "${stage}")
+
+# The date first: a package that cannot be dated is neither signed nor staged.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds since 1970")
+  endif()
+elseif(EXISTS "${SOURCE_DIR}/.git")
+  # A clone or work tree of its own is dated by its commit, or not packed at all: a date from
+  # anywhere else would make another ZIP from the same commit.
+  find_program(git git)
+  if(NOT git)
+    message(FATAL_ERROR "${SOURCE_DIR} is a git repository, but git is not installed to read "
+                        "the time of its commit, which dates the ZIP; no ZIP was made")
+  endif()
+  execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" log -1 --format=%ct
+                  RESULT_VARIABLE status OUTPUT_VARIABLE epoch ERROR_VARIABLE why
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "git cannot read the commit of ${SOURCE_DIR}, whose time dates the ZIP, "
+                        "so no ZIP was made. git says:\n${why}\nPackage it as the clone's "
+                        "owner, or set SOURCE_DATE_EPOCH to the commit's time "
+                        "(git log -1 --format=%ct).")
+  endif()
+else()
+  # An unpacked copy of the source, with no repository of its own.
+  set(epoch 315532800)
+endif()
+
 file(MAKE_DIRECTORY "${stage}")
 set(program "${stage}/TDXRegistryWipe.exe")
 
@@ -44,31 +74,6 @@ configure_file("${SOURCE_DIR}/app/ReadMe.txt.in" "${stage}/ReadMe.txt" @ONLY NEW
 # As sha256sum writes it, so that "sha256sum -c" checks it beside the program.
 file(SHA256 "${program}" sum)
 file(WRITE "${stage}/TDXRegistryWipe.exe.sha256" "${sum}  TDXRegistryWipe.exe\n")
-
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds since 1970")
-  endif()
-else()
-  set(epoch 315532800)
-  find_program(git git)
-  if(git)
-    # Only the source tree's own repository: an unpacked copy inside another one has no commit.
-    execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
-                    RESULT_VARIABLE status OUTPUT_VARIABLE top ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    file(REAL_PATH "${SOURCE_DIR}" source)
-    if(status EQUAL 0 AND top STREQUAL source)
-      execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" log -1 --format=%ct
-                      RESULT_VARIABLE status OUTPUT_VARIABLE commit_time ERROR_QUIET
-                      OUTPUT_STRIP_TRAILING_WHITESPACE)
-      if(status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-        set(epoch ${commit_time})
-      endif()
-    endif()
-  endif()
-endif()
 
 execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/scripts/write-zip.py" ${epoch} "${zip}"
                         "${stage}" ReadMe.txt TDXRegistryWipe.exe TDXRegistryWipe.exe.sha256
