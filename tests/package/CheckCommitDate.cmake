@@ -23,11 +23,13 @@ function(tree folder)
   endforeach()
 endfunction()
 
-# repository(folder epoch): makes folder a repository whose one commit is dated epoch.
+# repository(folder epoch): makes folder a repository whose one commit is dated epoch, written a
+# day before (the ZIP takes the commit's time, not the author's).
 function(repository folder epoch)
   run(${git} init -q "${folder}")
   run(${git} -C "${folder}" add -A)
-  run(${CMAKE_COMMAND} -E env GIT_AUTHOR_DATE=@${epoch} GIT_COMMITTER_DATE=@${epoch}
+  math(EXPR written "${epoch} - 86400")
+  run(${CMAKE_COMMAND} -E env GIT_AUTHOR_DATE=@${written} GIT_COMMITTER_DATE=@${epoch}
       ${git} -C "${folder}" commit -q -m "The tree")
 endfunction()
 
@@ -38,6 +40,7 @@ function(package case source)
   file(WRITE "${settings}" "include([==[${SETTINGS}]==])\nset(SOURCE_DIR [==[${source}]==])\n")
   set(out "${WORK_DIR}/${case}-out")
   set(zip "${out}/${NAME}.zip" PARENT_SCOPE)
+  set(stage "${out}/${NAME}" PARENT_SCOPE)
   # A package made before must not stay behind a failed one.
   file(MAKE_DIRECTORY "${out}")
   file(WRITE "${out}/${NAME}.zip" "stale")
@@ -45,10 +48,13 @@ function(package case source)
       ${CMAKE_COMMAND} -DSETTINGS=${settings} -DOUT_DIR=${out} -P ${package} PARENT_SCOPE)
 endfunction()
 
-# refused(source says...): the command fails, leaves no ZIP, and says that git cannot read the
-# commit of source, and why (CMake breaks the message's lines between words).
+# refused(source says...): the command fails, leaves no ZIP and no staged files, and says that
+# git cannot read the commit of source, and why (CMake breaks the message's lines between words).
 function(refused source)
   run_refused("${zip}" "git cannot read the commit of" ${command})
+  if(EXISTS "${stage}")
+    message(FATAL_ERROR "a package that could not be dated left ${stage}")
+  endif()
   foreach(needed "${source}" ${ARGN})
     string(FIND "${run_errors}" "${needed}" at)
     if(at EQUAL -1)

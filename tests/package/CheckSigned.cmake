@@ -97,7 +97,7 @@ file(WRITE "${WORK_DIR}/wrong" "not the password\n")
 set(zip "${WORK_DIR}/refused/${NAME}.zip")
 set(here "${CMAKE_CURRENT_BINARY_DIR}")
 foreach(case "wrong password" "time-stamp server" "silent time-stamp server"
-             "time-stamp time-out" "relative certificate" "relative password file"
+             "silent time-stamp server, password from the environment" "time-stamp time-out" "relative certificate" "relative password file"
              "password alone" "certificate alone")
   set(also "")
   if(case STREQUAL "wrong password")
@@ -108,10 +108,13 @@ foreach(case "wrong password" "time-stamp server" "silent time-stamp server"
     make_package("${WORK_DIR}/refused" TDX_SIGN_PKCS12=${p12}
                  TDX_SIGN_PASSWORD_FILE=${password_file} TDX_SIGN_TIMESTAMP_URL=http://127.0.0.1:1/)
     set(said "could not sign")
-  elseif(case STREQUAL "silent time-stamp server")
+  elseif(case MATCHES "^silent time-stamp server")
+    set(given TDX_SIGN_PASSWORD_FILE=${password_file})
+    if(case MATCHES "environment")
+      set(given "TDX_SIGN_PASSWORD=${password}")
+    endif()
     # It takes the connection and never answers; the server ends the run itself after a minute.
-    make_package("${WORK_DIR}/refused" TDX_SIGN_PKCS12=${p12}
-                 TDX_SIGN_PASSWORD_FILE=${password_file} TDX_SIGN_TIMESTAMP_TIMEOUT=3
+    make_package("${WORK_DIR}/refused" TDX_SIGN_PKCS12=${p12} "${given}" TDX_SIGN_TIMESTAMP_TIMEOUT=3
                  ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/silent-server.py 60 TDX_SIGN_TIMESTAMP_URL)
     set(said "did not answer within 3 s")
     set(also "the time-stamp server http://127.0.0.1:" "took 1 connection")
