@@ -1,8 +1,8 @@
 # Dates the package by the source tree's commit, with a small copy of what the package script
 # reads from the tree: a copy with no repository is dated 1980-01-01, also inside another
 # repository; a repository of its own, or a linked work tree, is dated by its commit; one whose
-# commit git cannot read (none made yet, or, run as root, a clone owned by another user, which
-# git refuses to read) fails the package, says why and leaves no ZIP. Works in WORK_DIR.
+# commit git cannot read (none made yet, no git, or, run as root, a clone owned by another user,
+# which git refuses to read) fails the package, says why and leaves no ZIP. Works in WORK_DIR.
 include("${SETTINGS}")
 include("${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -82,6 +82,11 @@ repository("${WORK_DIR}/own" ${commit_date})
 package(own "${WORK_DIR}/own")
 run(${command})
 check_zip("${zip}" "${WORK_DIR}/own-unpacked" ${commit_date})
+
+# Without git on PATH (CMake's script mode looks nowhere else), a repository is not dated otherwise.
+file(MAKE_DIRECTORY "${WORK_DIR}/no-tools")
+package(no-git "${WORK_DIR}/own" "PATH=${WORK_DIR}/no-tools")
+run_refused("${zip}" "but git is not installed" ${command})
 
 # A linked work tree, whose .git is a file that names the repository.
 run(${git} -C "${WORK_DIR}/own" worktree add -q "${WORK_DIR}/linked")
