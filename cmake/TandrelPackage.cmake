@@ -12,13 +12,8 @@ if(NOT TDX_INSTALL)
   return()
 endif()
 
-set(_tdx_lib "${PROJECT_SOURCE_DIR}/lib")
-set(_tdx_headers cleanup error file handle identity key_store registry text)
 set_target_properties(tdx_shared PROPERTIES EXPORT_NAME shared)
 set(_tdx_targets tdx_shared)
-if(TARGET tdx_ui)
-  list(APPEND _tdx_headers ui)
-endif()
 foreach(_tdx_part ui file cleanup stack_guard)
   if(TARGET tdx_${_tdx_part})
     set_target_properties(tdx_${_tdx_part} PROPERTIES EXPORT_NAME ${_tdx_part})
@@ -26,18 +21,15 @@ foreach(_tdx_part ui file cleanup stack_guard)
   endif()
 endforeach()
 
+# Each target with its headers, below include/tandrel as below lib/.
 install(TARGETS ${_tdx_targets} EXPORT TandrelTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(_tdx_dir IN LISTS _tdx_headers)
-  install(DIRECTORY "${_tdx_lib}/${_tdx_dir}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel
-    FILES_MATCHING PATTERN "*.h" PATTERN "SectionPath.h" EXCLUDE)
-endforeach()
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel)
 
 set_target_properties(tdx_memory_store PROPERTIES EXPORT_NAME memory_store)
 install(TARGETS tdx_memory_store EXPORT TandrelMemoryStoreTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES "${_tdx_lib}/memory_store/MemoryKeyStore.h"
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel/memory_store)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel)
 
 set(_tdx_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tandrel)
 install(EXPORT TandrelTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})

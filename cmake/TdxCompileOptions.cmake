@@ -1,53 +1,63 @@
-# Warnings are errors; Windows builds pin the API level and link their executables statically.
+# The build's flags, as INTERFACE targets that the project's targets link: warnings are errors;
+# Windows builds pin the API level, link their executables statically and guard their stacks.
 
 # The oldest Windows the program runs on: Windows 7.
 set(TDX_WINNT_VERSION 0x0601)
 
+# tdx_build_flags: the compiler's and the linker's flags of every target of the build.
+add_library(tdx_build_flags INTERFACE)
+if(MSVC)
+  target_compile_options(tdx_build_flags INTERFACE /W4 /WX)
+else()
+  target_compile_options(tdx_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow
+                                                   -Wnon-virtual-dtor -Wold-style-cast -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports false overlaps inside libstdc++'s std::string at -O2 and above (GCC PR 105329).
+    target_compile_options(tdx_build_flags INTERFACE -Wno-restrict)
+  endif()
+endif()
+if(WIN32)
+  target_compile_definitions(tdx_build_flags INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX STRICT
+                                                       _WIN32_WINNT=${TDX_WINNT_VERSION}
+                                                       WINVER=${TDX_WINNT_VERSION})
+  # Whatever links (a program or a DLL) takes the compiler's run-time in, so that it needs none
+  # of the compiler's DLLs beside it. Static and object libraries have no link of their own.
+  target_link_options(tdx_build_flags INTERFACE -static -static-libgcc -static-libstdc++)
+  # Every function and datum in a section of its own, so that the link can leave out what
+  # nothing calls.
+  target_compile_options(tdx_build_flags INTERFACE -ffunction-sections -fdata-sections)
+  # The same bytes from any folder: no source or build path in what the compiler writes
+  # (__FILE__, debug information).
+  target_compile_options(tdx_build_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                                -ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
+endif()
+if(TDX_SANITIZE)
+  # -O1, as the sanitizers advise: fast enough, with stack traces that still hold.
+  target_compile_options(tdx_build_flags INTERFACE -fsanitize=address,undefined
+                                                   -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined -O1)
+  target_link_options(tdx_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tdx_build: those flags and, on Windows, stack canaries in every function with an array or an
+# address taken.
+add_library(tdx_build INTERFACE)
+target_link_libraries(tdx_build INTERFACE tdx_build_flags)
+if(WIN32)
+  target_compile_options(tdx_build INTERFACE -fstack-protector-strong)
+endif()
+
+# tdx_compile_options(TARGET): TARGET takes the build's flags, which only the build tree's
+# targets carry (the installed package names neither the flags nor their paths), and on Windows
+# the stack protector's canary and check. These come from tdx_stack_guard (lib/runtime), seeded
+# without CryptoAPI, which takes tdx_build_flags alone; no -fstack-protector at the link, so
+# GCC's libssp, which would load CryptoAPI's DLLs at every start, is never linked. A static
+# library hands the guard on to whatever links it.
 function(tdx_compile_options target)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
-  else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow
-                                             -Wnon-virtual-dtor -Wold-style-cast -Werror)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # GCC 12 reports false overlaps inside libstdc++'s std::string at -O2 and above (GCC PR 105329).
-      target_compile_options(${target} PRIVATE -Wno-restrict)
-    endif()
-  endif()
+  target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:tdx_build>)
   if(WIN32)
-    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STRICT
-                                                 _WIN32_WINNT=${TDX_WINNT_VERSION}
-                                                 WINVER=${TDX_WINNT_VERSION})
-    # Whatever links (a program or a DLL) takes the compiler's run-time in, so that it needs none
-    # of the compiler's DLLs beside it; static libraries leave that to what links them.
-    get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
-      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
-    endif()
-    # Stack canaries in every function with an array or an address taken. The canary and its
-    # check come from tdx_stack_guard (lib/runtime), seeded without CryptoAPI; no
-    # -fstack-protector at the link, so GCC's libssp, which would load CryptoAPI's DLLs at every
-    # start, is never linked. A static library hands the guard on to whatever links it.
-    target_compile_options(${target} PRIVATE -fstack-protector-strong -ffunction-sections
-                                             -fdata-sections)
-    # The same bytes from any folder: no source or build path in what the compiler writes
-    # (__FILE__, debug information).
-    target_compile_options(${target} PRIVATE
-      $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                                  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
-    if(NOT target STREQUAL "tdx_stack_guard")
-      if(type STREQUAL "STATIC_LIBRARY")
-        target_link_libraries(${target} PUBLIC tdx_stack_guard)
-      else()
-        target_link_libraries(${target} PRIVATE tdx_stack_guard)
-      endif()
-    endif()
-  endif()
-  if(TDX_SANITIZE)
-    # -O1, as the sanitizers advise: fast enough, with stack traces that still hold.
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined -O1)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_link_libraries(${target} PRIVATE tdx_stack_guard)
   endif()
 endfunction()
 

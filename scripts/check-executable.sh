@@ -18,9 +18,11 @@ fail() { echo "FAIL: $(basename "$exe"): $*" >&2; exit 1; }
 headers=$("$objdump" -p "$exe")
 "$objdump" -f "$exe" | grep -q 'file format pei-i386' || fail "not a 32-bit x86 PE file"
 
-# In the KnownDLLs of every Windows from 7 on; ntdll is not listed there because the system maps
-# it into every process before anything else.
-known='^(advapi32|comdlg32|gdi32|imm32|kernel32|msvcrt|ntdll|ole32|oleaut32|rpcrt4|shell32|shlwapi|user32|ws2_32)\.dll$'
+# The DLLs it may import, from the one list, which the DLL-planting test reads too.
+list="$(dirname "$0")/known-dlls.txt"
+names=$(grep -v -e '^#' -e '^$' "$list")
+grep -qvx '[a-z0-9_]\+' <<<"$names" && fail "$list: not one DLL name (a-z, 0-9, _) a line: $(grep -vx '[a-z0-9_]\+' <<<"$names" | head -1)"
+known="^($(paste -sd'|' <<<"$names"))\.dll$"
 while read -r dll; do
   [[ "${dll,,}" =~ $known ]] || fail "imports $dll, which is not a KnownDLL: a copy beside the program would be loaded"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")

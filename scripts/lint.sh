@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Lint checks run as tests.
 #   lint.sh format SOURCE_DIR               every C++ file obeys .clang-format
-#   lint.sh tidy SOURCE_DIR BUILD_DIR CXX   the project's own sources pass .clang-tidy; CXX is
-#                                           the build's C++ compiler
+#   lint.sh tidy SOURCE_DIR BUILD_DIR CXX [JOBS]
+#                                           the project's own sources pass .clang-tidy; CXX is
+#                                           the build's C++ compiler; JOBS clang-tidy processes
+#                                           at once (as many as CPUs unless given)
 set -euo pipefail
 mode="$1"
 src="$2"
@@ -14,6 +16,7 @@ case "$mode" in
   tidy)
     build="$3"
     cxx="$4"
+    jobs="${5:-$(nproc)}"
     args=(-quiet -p "$build")
     target=$("$cxx" -dumpmachine)
     if [[ "$target" == *mingw32* ]]; then
@@ -26,11 +29,11 @@ case "$mode" in
                sed -n '/#include <...> search starts here/,/End of search list/p' | grep '^ ' | sed 's/^ *//')
     fi
     # Only the project's own translation units: not GoogleTest, not generated files.
-    run-clang-tidy "${args[@]}" -j "$(nproc)" "^$src/(lib|app|tests|bench|fuzz)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
+    run-clang-tidy "${args[@]}" -j "$jobs" "^$src/(lib|app|tests|bench|fuzz)/.*\.cpp$" >"$build/clang-tidy.log" 2>&1 ||
       { sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A2 'warning:|error:' ; exit 1; }
     ;;
   *)
-    echo "usage: lint.sh format SOURCE_DIR | lint.sh tidy SOURCE_DIR BUILD_DIR CXX" >&2
+    echo "usage: lint.sh format SOURCE_DIR | lint.sh tidy SOURCE_DIR BUILD_DIR CXX [JOBS]" >&2
     exit 2
     ;;
 esac

@@ -55,7 +55,7 @@ std::string BaseName(const std::string& path) {
   return Lower(path.substr(path.find_last_of("\\/") + 1));
 }
 
-// The KnownDLLs, as scripts/check-executable.sh lists them for the import check.
+// The KnownDLLs, as scripts/known-dlls.txt lists them for the import check.
 bool IsKnownDll(const std::string& name) {
   static const std::set<std::string> known = [] {
     std::set<std::string> names;
