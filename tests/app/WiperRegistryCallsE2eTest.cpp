@@ -24,14 +24,18 @@ std::string LogPath() {
   return std::string(folder) + "tdx-registry-calls.log";
 }
 
-Rows ReadRows(const std::string& path) {
+// The log's rows of one kind: the registry calls, or the names the program looked up.
+enum class Kind { RegistryCalls, Lookups };
+Rows ReadRows(const std::string& path, Kind kind = Kind::RegistryCalls) {
   Rows rows;
   std::ifstream file(path);
   for (std::string line; std::getline(file, line);) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
-    rows.push_back(line);
+    if ((line.rfind("GetProcAddress(", 0) == 0) == (kind == Kind::Lookups)) {
+      rows.push_back(line);
+    }
   }
   return rows;
 }
@@ -105,6 +109,10 @@ TEST_F(WiperRegistryCalls, WipeMakesEachCallWithItsOwnArguments) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
   EXPECT_EQ(ReadRows(log_), expected);
+  // The program imports the registry calls that it makes (app_imports_tests) and resolves none
+  // of them at run time: the one name it looks up is the loader's.
+  EXPECT_EQ(ReadRows(log_, Kind::Lookups),
+            Rows{R"(GetProcAddress(kernel32.dll, "SetDefaultDllDirectories") = found)"});
 }
 
 }  // namespace
