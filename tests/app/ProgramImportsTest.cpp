@@ -60,7 +60,7 @@ TEST(ProgramImports, TheRegistryFunctionsAreTheEightAndNtDeleteKey) {
   Functions registry;
   for (const auto& [dll, name] : ProgramImports()) {
     if (IsRegistryFunction(dll, name) || name.front() == '#') {
-      registry.insert(dll + "!" + name);
+      registry.insert(std::string(dll).append("!").append(name));
     }
   }
   EXPECT_EQ(registry, (Functions{"advapi32.dll!RegCloseKey", "advapi32.dll!RegCreateKeyExA",
