@@ -122,8 +122,8 @@ TEST_F(WiperRegistryCalls, WipeMakesEachCallWithItsOwnArguments) {
 }
 
 TEST_F(WiperRegistryCalls, RefusedRightsMakeTheirOwnCalls) {
-  // Each case: the key made to refuse a right, the message, and the calls after the root's
-  // first open and count, which every case but the refused root shares.
+  // Each case: the key made to refuse a right, the one message, and every call of the wipe, the
+  // refused ones with their status.
   const std::string root = kSettingsRoot;
   const std::string b = root + "\\B";
   struct Case {
@@ -147,14 +147,15 @@ TEST_F(WiperRegistryCalls, RefusedRightsMakeTheirOwnCalls) {
              Reopen(b, 8, ERROR_ACCESS_DENIED),
              {Open("Software", 0), R"(RegDeleteKeyA({Software}, "Tandrel") = 5)", Close("Software"),
               Close(root)}})},
-      // The root refuses a right that its deletion does without: opened again with the rest.
-      {"the root reopened", b, WRITE_DAC, kWiped,
+      // B refuses a right that its deletion does without: opened again with only what it needs.
+      {"a key reopened", b, WRITE_DAC, kWiped,
        join({{Open(root, 8), CountSubKeys(root), ListFirst(root)},
              Reopen(b, 8, 0),
              {CountSubKeys(b)},
              DeleteThroughParent(root, "B"),
              DeleteThroughParent("Software", "Tandrel")})},
-      // Software refuses DELETE, which the deletion of a key below it does not take.
+      // Software refuses DELETE, which the deletion of a key below it does not take: opened
+      // again with KEY_QUERY_VALUE alone.
       {"the parent reopened", "Software", DELETE, kWiped,
        join({{Open(root, 8), CountSubKeys(root), ListFirst(root), Open(b, 8), CountSubKeys(b)},
              DeleteThroughParent(root, "B"),
