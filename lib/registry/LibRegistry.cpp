@@ -17,6 +17,10 @@ constexpr std::uint32_t kNameBufferSize = 255;  // bytes, the terminating zero i
 // What the wipe asks of a key it deletes: count and list its subkeys, read its link value,
 // delete it.
 constexpr AccessMask kDeletionRights = kDelete | kKeyEnumerateSubKeys | kKeyQueryValue;
+// What DeleteKey asks of the parent on its second open. RegDeleteKeyA takes no right of the
+// parent's handle, but Windows' access check grants nothing to a request for no rights, so the
+// open asks for one right of KEY_READ: a parent that refuses DELETE does not stop the wipe.
+constexpr AccessMask kParentRights = kKeyQueryValue;
 
 constexpr const wchar_t* kOpenFailure = L"RegOpenKeyEx failure";
 constexpr const wchar_t* kCreateFailure = L"RegCreateKeyEx failure";
@@ -68,10 +72,11 @@ std::string AnsiName(std::wstring_view text, const wchar_t* description) {
   return bytes;
 }
 
-// Opens a key to delete it or a key below it. A key that refuses a right of KEY_ALL_ACCESS
-// which a deletion does not need is opened again with only the rights a deletion needs.
+// Opens a key with KEY_ALL_ACCESS to delete it (fewer, the key's own rights) or to delete a key
+// below it (fewer, the parent's). A key that refuses a right of KEY_ALL_ACCESS which the deletion
+// does not need is opened again with only the fewer rights.
 UniqueKey OpenForDeletion(KeyStore& store, KeyHandle root, const std::wstring& path,
-                          std::uint32_t options) {
+                          std::uint32_t options, AccessMask fewer) {
   try {
     return OpenKey(store, root, path, kKeyAllAccess, options);
   } catch (const RaisedError& refused) {
@@ -79,7 +84,7 @@ UniqueKey OpenForDeletion(KeyStore& store, KeyHandle root, const std::wstring& p
       throw;
     }
   }
-  return OpenKey(store, root, path, kDeletionRights, options);
+  return OpenKey(store, root, path, fewer, options);
 }
 
 // True when the open key is a registry symbolic link, which must be removed as itself.
@@ -134,7 +139,7 @@ std::wstring TreeKeyPath(const std::wstring& parentPath, const std::wstring& key
 // stays, so that its parent's deletion reports it.
 UniqueKey OpenTreeKey(KeyStore& store, KeyHandle root, const std::wstring& path, bool top) {
   try {
-    return OpenForDeletion(store, root, path, kOptionOpenLink);
+    return OpenForDeletion(store, root, path, kOptionOpenLink, kDeletionRights);
   } catch (const RaisedError& refused) {
     if (top && refused.Number != kErrorFileNotFound) {
       throw;
@@ -240,8 +245,7 @@ void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
   UniqueKey parent;
   WithSavedErr(parent, [&] {
     const std::string ansiName = AnsiName(keyName, kDeleteFailure);
-    // RegDeleteKeyA asks no particular right of the parent's handle.
-    parent = OpenForDeletion(store, root, parentPath, 0);
+    parent = OpenForDeletion(store, root, parentPath, 0, kParentRights);
     Check(store.DeleteKey(parent.get(), ansiName), kDeleteFailure);
   });
 }

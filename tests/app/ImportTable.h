@@ -1,11 +1,14 @@
 #pragma once
-// The DLL names in a PE image's import and delay-import tables, read from the image as the
-// loader maps it: a loaded module, or a file mapped with LOAD_LIBRARY_AS_IMAGE_RESOURCE.
+// The DLL names in a PE image's import and delay-import tables, and the functions of its import
+// table, read from the image as the loader maps it: a loaded module, or a file mapped with
+// LOAD_LIBRARY_AS_IMAGE_RESOURCE.
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tdx::test {
@@ -41,6 +44,40 @@ inline std::vector<std::string> ImportedDlls(HMODULE image) {
     }
   }
   return names;
+}
+
+// Every function that the image's import table names, by DLL in small letters, in the table's
+// order; an import by ordinal as "#N". The delay-import table is left to ImportedDlls.
+inline std::vector<std::pair<std::string, std::string>> ImportedFunctions(HMODULE image) {
+  const auto* base =
+      reinterpret_cast<const BYTE*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+  const auto* dos = detail::At<IMAGE_DOS_HEADER>(base, 0);
+  const auto* nt = detail::At<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
+  const DWORD imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  std::vector<std::pair<std::string, std::string>> functions;
+  if (imports == 0) {
+    return functions;
+  }
+  for (const auto* d = detail::At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
+    std::string dll = detail::At<char>(base, d->Name);
+    for (char& c : dll) {
+      c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    }
+    // The names stand in the lookup table; the address table holds the same until it is bound.
+    const DWORD lookup = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+    for (const auto* thunk = detail::At<IMAGE_THUNK_DATA32>(base, lookup);
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
+        functions.emplace_back(dll, "#" + std::to_string(IMAGE_ORDINAL32(thunk->u1.Ordinal)));
+      } else {
+        functions.emplace_back(
+            dll, reinterpret_cast<const char*>(
+                     detail::At<IMAGE_IMPORT_BY_NAME>(base, thunk->u1.AddressOfData)->Name));
+      }
+    }
+  }
+  return functions;
 }
 
 // Whether the image's tables name the DLL (names compared as the loader does, in any case).

@@ -34,6 +34,9 @@ int StartRegistryCallLog() noexcept {
     for (const std::string& name : tdx::test::LogRegistryImports()) {
       WriteLine(file.get(), "not imported: " + name);
     }
+    if (!tdx::test::LogProcedureLookups()) {
+      WriteLine(file.get(), "not imported: GetProcAddress");
+    }
     tdx::test::SetRegistryCallSink(
         [handle = file.get()](const std::string& row) { WriteLine(handle, row); });
   } catch (...) {
@@ -42,8 +45,9 @@ int StartRegistryCallLog() noexcept {
   return 0;
 }
 
-// Run by the C run-time's start-up, after the program's own initialiser, before WinMain.
-[[maybe_unused]] __attribute__((section(".CRT$XIU"), used)) int (
+// Run by the C run-time's start-up before the program's own initialiser (.CRT$XIC), so that its
+// look-up of SetDefaultDllDirectories is logged too, and before WinMain.
+[[maybe_unused]] __attribute__((section(".CRT$XIB"), used)) int (
     *g_startRegistryCallLog)() noexcept = &StartRegistryCallLog;
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/SystemRegistry.h"
+#include "support/ForwardingStore.h"
 #include "support/RegistryFixture.h"
 #include "text/AnsiText.h"
 
@@ -278,6 +280,64 @@ TEST_P(LibRegistry, DeleteKeyTreeOpensAKeyAgainWithTheRightsADeletionNeeds) {
   }
 }
 
+TEST_P(LibRegistry, TheParentOfTheTreeNeedsOnlyToBeOpenedForItsDeletion) {
+  // RegDeleteKeyA takes no right of the parent's handle: a parent that refuses DELETE, or any
+  // other right but the one its second open asks for, gives the tree up whole. One that refuses
+  // that right too cannot be opened at all: everything below the key is gone by then, and the
+  // key stays with its own values.
+  struct Case {
+    const char* label;
+    AccessMask denied;
+    bool wiped;
+  };
+  const Case cases[] = {
+      {"DELETE", kDelete, true},
+      {"KEY_ENUMERATE_SUB_KEYS", kKeyEnumerateSubKeys, true},
+      {"KEY_CREATE_SUB_KEY", kKeyCreateSubKey, true},
+      {"WRITE_DAC", kWriteDac, true},
+      {"every right but KEY_QUERY_VALUE", kKeyAllAccess & ~kKeyQueryValue, true},
+      {"KEY_QUERY_VALUE", kKeyQueryValue, false},
+  };
+  const std::wstring parent = WPath(L"Parent");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    registry().AddString(Path("Parent\\Tree\\A\\B"), "V", "1");
+    registry().AddString(Path("Parent\\Tree"), "Own", "1");
+    registry().AddString(Path("Parent\\Beside"), "Keep", "1");
+    registry().DenyRights(Path("Parent"), c.denied);
+    ForgetCalls();
+    const std::optional<RaisedError> raised =
+        Caught([&] { DeleteKeyTree(store(), kHkeyCurrentUser, parent, L"Tree"); });
+    const std::vector<MemoryKeyStore::Call> calls =
+        memory() != nullptr ? memory()->Calls() : std::vector<MemoryKeyStore::Call>{};
+    registry().DenyRights(Path("Parent"), 0);
+    if (c.wiped) {
+      EXPECT_EQ(raised, std::nullopt);
+      EXPECT_FALSE(registry().KeyExists(Path("Parent\\Tree")));
+    } else {
+      EXPECT_EQ(raised, Fresh(kErrorAccessDenied, L"RegOpenKeyEx failure"));
+      EXPECT_EQ(registry().Snapshot(Path("Parent\\Tree")),
+                (TreeSnapshot{{Path("Parent\\Tree"), "key"},
+                              {Path("Parent\\Tree") + "|Own", "1:1" + std::string(1, '\0')}}));
+    }
+    EXPECT_TRUE(registry().KeyExists(Path("Parent\\Beside")));
+    // The parent's two opens: KEY_ALL_ACCESS, as the design has it, refused; then only
+    // KEY_QUERY_VALUE.
+    std::vector<std::pair<AccessMask, Status>> parentOpens;
+    for (const auto& call : calls) {
+      if (call.op == "RegOpenKeyExA" && call.name == Path("Parent")) {
+        parentOpens.emplace_back(call.access, call.status);
+      }
+    }
+    if (memory() != nullptr) {
+      EXPECT_EQ(parentOpens, (std::vector<std::pair<AccessMask, Status>>{
+                                 {kKeyAllAccess, kErrorAccessDenied},
+                                 {kKeyQueryValue, c.wiped ? 0 : kErrorAccessDenied}}));
+    }
+    registry().RemoveTree(Path("Parent"));
+  }
+}
+
 TEST_P(LibRegistry, ASubkeyThatRefusesARightOfTheDeletionStaysAndItsParentReportsIt) {
   for (const AccessMask needed : kNeededRights) {
     SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << needed);
@@ -353,6 +413,51 @@ TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoDa
         << ToAnsi(c.path) << "|" << ToAnsi(c.value);
   }
   EXPECT_FALSE(registry().KeyExists(Path("Missing")));
+}
+
+// Passes every call to the store under test, but rewrites a value between the read's two
+// queries, as another program may: the size query sees the old data, the data query the new.
+class RewrittenBetweenQueries final : public ForwardingStore {
+ public:
+  RewrittenBetweenQueries(KeyStore& inner, std::function<void()> rewrite)
+      : ForwardingStore(inner), rewrite_(std::move(rewrite)) {}
+
+  Status QueryValueEx(KeyHandle key, const std::string& valueName, std::uint32_t& type,
+                      unsigned char* data, std::uint32_t& count) override {
+    if (data != nullptr) {
+      rewrite_();
+    }
+    return ForwardingStore::QueryValueEx(key, valueName, type, data, count);
+  }
+
+ private:
+  std::function<void()> rewrite_;
+};
+
+TEST_P(LibRegistry, GetStringValueReadsWhatTheDataQueryWroteAndGivesTheDefaultForNothing) {
+  // "abc" and its terminator, 4 bytes by the size query, then rewritten before the data query.
+  struct Case {
+    const char* label;
+    std::string rewritten;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      // The data query writes 0 bytes where the size query gave 4: not even a terminator.
+      {"no data", "", L"default"},
+      {"the terminator alone", std::string(1, '\0'), L""},
+      {"shorter", std::string("x") + '\0', L"x"},
+      {"as long", std::string("xyz") + '\0', L"xyz"},
+      // More than the buffer of 4 bytes: the store answers ERROR_MORE_DATA.
+      {"longer", std::string("wxyz") + '\0', L"default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    registry().AddString(Path("K"), "Text", "abc");
+    RewrittenBetweenQueries rewriting(
+        store(), [&] { registry().AddValue(Path("K"), "Text", kRegSz, c.rewritten); });
+    EXPECT_EQ(GetStringValue(rewriting, kHkeyCurrentUser, WPath(L"K"), L"Text", L"default"),
+              c.expected);
+  }
 }
 
 TEST_P(LibRegistry, SetStringValueStoresTheTextWithOneTerminatorAndReplacesAnEarlierValue) {

@@ -113,6 +113,24 @@ TEST_P(SettingsRootWipe, ARootThatRefusesARightOfTheDeletionIsReportedAndLeftWho
   }
 }
 
+TEST_P(SettingsRootWipe, ASoftwareKeyThatRefusesDeleteStillGivesTheRootUp) {
+  // Deleting Software\Tandrel takes no right of Software's handle, so its DACL denying DELETE
+  // (or every right but KEY_QUERY_VALUE, the one its second open asks for) leaves no empty
+  // Tandrel behind.
+  for (const AccessMask denied : {kDelete, kKeyAllAccess & ~kKeyQueryValue}) {
+    SCOPED_TRACE(testing::Message() << "denied 0x" << std::hex << denied);
+    registry().AddString(kRoot + "\\Viewer\\Recent", "File1", "a.tdx");
+    registry().AddString(kRoot, "InstallDir", "C:\\Tandrel");
+    const auto tools = registry().Snapshot("Software\\Tandrel Tools");
+    registry().DenyRights("Software", denied);
+    const std::optional<RaisedError> raised = Caught([&] { Wipe(); });
+    registry().DenyRights("Software", 0);
+    EXPECT_EQ(raised, std::nullopt);
+    EXPECT_FALSE(registry().KeyExists(kRoot));
+    EXPECT_EQ(registry().Snapshot("Software\\Tandrel Tools"), tools);
+  }
+}
+
 TEST_P(SettingsRootWipe, AHalfMadeLinkAsTheRootIsRemovedAndWhatItWouldNameStays) {
   struct Case {
     const char* label = "";

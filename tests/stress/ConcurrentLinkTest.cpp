@@ -8,8 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "registry/LibRegistry.h"
+#include "support/ForwardingStore.h"
 #include "support/RegistryFixture.h"
 
 namespace tdx::test {
@@ -19,46 +21,20 @@ using namespace tdx::reg;
 
 // Forwards every call to a store and, once, runs the other process's step just before the
 // first open of the path, with the options, that it waits for.
-class SteppedStore final : public KeyStore {
+class SteppedStore final : public ForwardingStore {
  public:
   SteppedStore(KeyStore& inner, std::string path, std::uint32_t options, std::function<void()> step)
-      : inner_(inner), path_(std::move(path)), options_(options), step_(std::move(step)) {}
+      : ForwardingStore(inner), path_(std::move(path)), options_(options), step_(std::move(step)) {}
 
   Status OpenKeyEx(KeyHandle root, const std::string& path, std::uint32_t options,
                    AccessMask access, KeyHandle& key) override {
     if (step_ && path == path_ && options == options_) {
       std::exchange(step_, nullptr)();
     }
-    return inner_.OpenKeyEx(root, path, options, access, key);
+    return ForwardingStore::OpenKeyEx(root, path, options, access, key);
   }
-  Status CreateKeyEx(KeyHandle root, const std::string& path, const std::string& keyClass,
-                     std::uint32_t options, AccessMask access, KeyHandle& key,
-                     std::uint32_t& disposition) override {
-    return inner_.CreateKeyEx(root, path, keyClass, options, access, key, disposition);
-  }
-  Status CloseKey(KeyHandle key) noexcept override { return inner_.CloseKey(key); }
-  Status DeleteKey(KeyHandle parent, const std::string& name) override {
-    return inner_.DeleteKey(parent, name);
-  }
-  Status QueryInfoKey(KeyHandle key, KeyInfo& info) override {
-    return inner_.QueryInfoKey(key, info);
-  }
-  Status EnumKeyEx(KeyHandle key, std::uint32_t index, char* name,
-                   std::uint32_t& nameLength) override {
-    return inner_.EnumKeyEx(key, index, name, nameLength);
-  }
-  Status QueryValueEx(KeyHandle key, const std::string& valueName, std::uint32_t& type,
-                      unsigned char* data, std::uint32_t& count) override {
-    return inner_.QueryValueEx(key, valueName, type, data, count);
-  }
-  Status SetValueEx(KeyHandle key, const std::string& valueName, std::uint32_t type,
-                    const unsigned char* data, std::uint32_t count) override {
-    return inner_.SetValueEx(key, valueName, type, data, count);
-  }
-  Status DeleteOpenKey(KeyHandle key) override { return inner_.DeleteOpenKey(key); }
 
  private:
-  KeyStore& inner_;
   std::string path_;
   std::uint32_t options_;
   std::function<void()> step_;

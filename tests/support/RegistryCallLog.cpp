@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -221,6 +222,35 @@ LONG WINAPI LogSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD typ
   return status;
 }
 
+using GetProcAddressCall = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+GetProcAddressCall& OriginalGetProcAddress() {
+  static GetProcAddressCall original = nullptr;
+  return original;
+}
+
+// The module's file name without its folder, in small letters, as the loader compares it.
+std::string ModuleName(HMODULE module) {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+  std::string name(path, length);
+  name.erase(0, name.find_last_of('\\') + 1);
+  for (char& c : name) {
+    c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+FARPROC WINAPI LogGetProcAddress(HMODULE module, LPCSTR name) {
+  // A name whose pointer fits in 16 bits is an ordinal.
+  const bool ordinal = (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0;
+  std::string row =
+      "GetProcAddress(" + ModuleName(module) + ", " +
+      (ordinal ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : Text(name)) + ")";
+  FARPROC found = OriginalGetProcAddress()(module, name);
+  Emit(row + (found != nullptr ? " = found" : " = null"));
+  return found;
+}
+
 NTSTATUS NTAPI LogNtDeleteKey(HANDLE key) {
   std::string row = "NtDeleteKey(" + Key(static_cast<HKEY>(key)) + ")";
   const NTSTATUS status = Original().ntDeleteKey(key);
@@ -269,15 +299,6 @@ const std::vector<Hook>& Hooks() {
   return hooks;
 }
 
-const Hook* HookFor(const char* name) {
-  for (const Hook& hook : Hooks()) {
-    if (std::strcmp(hook.name, name) == 0) {
-      return &hook;
-    }
-  }
-  return nullptr;
-}
-
 void Replace(ULONG_PTR* slot, ULONG_PTR value) {
   DWORD protection = 0;
   ::VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
@@ -287,7 +308,11 @@ void Replace(ULONG_PTR* slot, ULONG_PTR value) {
 
 }  // namespace
 
-std::vector<std::string> LogRegistryImports() {
+namespace {
+
+// Points this module's import slots of the hooks' names at their wrappers; returns the names of
+// the hooks that the import table holds.
+std::vector<const char*> HookImports(const std::vector<Hook>& hooks) {
   auto* const base = reinterpret_cast<unsigned char*>(::GetModuleHandleA(nullptr));
   const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -308,7 +333,10 @@ std::vector<std::string> LogRegistryImports() {
       const auto* byName =
           reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       const char* name = reinterpret_cast<const char*>(byName->Name);
-      const Hook* hook = HookFor(name);
+      const Hook* hook = nullptr;
+      for (const Hook& candidate : hooks) {
+        hook = std::strcmp(candidate.name, name) == 0 ? &candidate : hook;
+      }
       if (hook == nullptr) {
         continue;
       }
@@ -319,6 +347,13 @@ std::vector<std::string> LogRegistryImports() {
       found.push_back(hook->name);
     }
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> LogRegistryImports() {
+  const std::vector<const char*> found = HookImports(Hooks());
   std::vector<std::string> missing;
   for (const Hook& hook : Hooks()) {
     bool present = false;
@@ -330,6 +365,14 @@ std::vector<std::string> LogRegistryImports() {
     }
   }
   return missing;
+}
+
+bool LogProcedureLookups() {
+  static const std::vector<Hook> hooks = {
+      {"GetProcAddress", AddressOf(&LogGetProcAddress),
+       [](ULONG_PTR a) { OriginalGetProcAddress() = As<GetProcAddressCall>(a); }},
+  };
+  return !HookImports(hooks).empty();
 }
 
 void SetRegistryCallSink(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }

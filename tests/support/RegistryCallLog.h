@@ -18,6 +18,12 @@ namespace tdx::test {
 // logging wrappers. Returns the names that the import table does not hold.
 std::vector<std::string> LogRegistryImports();
 
+// Points this module's import slot of GetProcAddress at a wrapper that writes a row for every
+// name looked up, GetProcAddress(kernel32.dll, "SetDefaultDllDirectories") = found (or null;
+// "#N" for an ordinal): what the module resolves at run time, beside what it imports. False
+// when the import table does not hold GetProcAddress.
+bool LogProcedureLookups();
+
 // Every row goes to sink from now on, until it is set to an empty function. A key opened before
 // the wrappers went in is named "?".
 void SetRegistryCallSink(std::function<void(const std::string&)> sink);
