@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# scripts/run.sh's first run without a display and without a user (its input is no terminal, so it
+# saves the screenshot of the window and ends the program), in a copy of the script's tree:
+# - a relative WINEPREFIX names a prefix below the folder where the command was given: the script
+#   makes and seeds it there, and the window appears;
+# - right after another Wine command in the same prefix (wine reg query), whose Wine session still
+#   runs when the script starts, the window appears.
+#   $1 TDXRegistryWipe.exe  $2 a Wine prefix to copy for each case (CTest's template prefix)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+exe=$1
+template=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-run-sh-test.XXXXXX")
+prefixes=("$work/caller/rel-prefix" "$work/prefix")
+finish() {
+  for prefix in "${prefixes[@]}"; do
+    [ ! -d "$prefix" ] || WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The tree: the script and what it sources and runs, the program where the build puts it, a cmake
+# that finds it built, and a prefix maker that copies the template (how a prefix is made is not
+# under test here; where it is made is). The prefix maker, as the real one, takes DIR as given.
+mkdir -p "$work/tree/scripts" "$work/tree/build/win32" "$work/bin" "$work/caller"
+cp "$root"/scripts/{run.sh,run-env.sh,run.env,install-deps.sh} "$work/tree/scripts/"
+cp "$exe" "$work/tree/build/win32/TDXRegistryWipe.exe"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+printf '#!/bin/sh\ncp -a "%s" "$1"\n' "$template" >"$work/tree/scripts/wine-prefix.sh"
+chmod +x "$work/bin/cmake"
+
+failures=0
+fail() {
+  echo "FAILED: $1"
+  failures=$((failures + 1))
+}
+# Runs the script from the caller's folder, without a display: status and output in run_status,
+# run_output.
+run_script() {  # the WINEPREFIX to give
+  run_status=0
+  run_output=$(cd "$work/caller" && env -u DISPLAY -u XAUTHORITY PATH="$work/bin:$PATH" \
+    WINEPREFIX="$1" timeout 300 bash "$work/tree/scripts/run.sh" </dev/null 2>&1) || run_status=$?
+}
+expect_window() {  # what
+  if [ "$run_status" != 0 ] || ! grep -q '^Screenshot of the window' <<<"$run_output" ||
+    [ ! -s "$work/tree/build/screenshot.png" ]; then
+    fail "$1: the window did not appear (status $run_status), the script said:"
+    printf '%s\n' "$run_output" | sed 's/^/  /'
+  fi
+  rm -f "$work/tree/build/screenshot.png"
+}
+
+# A relative prefix: made, seeded and run below the caller's folder.
+run_script rel-prefix
+expect_window "WINEPREFIX=rel-prefix"
+made="$work/caller/rel-prefix"
+grep -qxF "Making the Wine prefix $made ..." <<<"$run_output" ||
+  fail "WINEPREFIX=rel-prefix: the script did not say that it made $made"
+grep -qF '[Software\\Tandrel\\Designer]' "$made/user.reg" 2>/dev/null ||
+  fail "WINEPREFIX=rel-prefix: $made holds no sample settings"
+[ ! -e "$work/tree/rel-prefix" ] || fail "WINEPREFIX=rel-prefix: a prefix was made in the script's tree"
+
+# Another Wine command's session, still running in the prefix when the script starts.
+prefix="$work/prefix"
+cp -a "$template" "$prefix"
+(. "$root/scripts/run-env.sh" && env -u DISPLAY WINEPREFIX="$prefix" wine reg query 'HKCU\Software' >/dev/null)
+# Its Wine session, found by the server process of the prefix.
+session_runs=0
+for p in /proc/[0-9]*; do
+  case "$(cat "$p/comm" 2>/dev/null)" in
+    wineserver*) tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && session_runs=1 ;;
+  esac
+done
+[ "$session_runs" = 1 ] || fail "wine reg query's session had ended already: this case shows nothing"
+run_script "$prefix"
+expect_window "right after wine reg query in the prefix"
+
+if [ "$failures" != 0 ]; then
+  exit 1
+fi
+echo "run.sh: 2 cases passed"
