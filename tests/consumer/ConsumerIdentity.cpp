@@ -7,7 +7,7 @@
 namespace {
 
 constexpr tdx::AsciiText kTitle("TDXViewer");
-constexpr tdx::AsciiText kIconGroup("VIEWER");
+constexpr tdx::AsciiText kIconGroup("VIEWER");  // in the resources of consumer.rc
 
 }  // namespace
 

@@ -46,11 +46,11 @@ function(run_program name expected)
   message(STATUS "${name} (${MODE}) built and ran: ${run_output}")
 endfunction()
 # Its settings read back; the error that the library raised for a missing key (2), whose Source is
-# the tool's own title; under Wine the titles of the cleanup offer's two boxes, the report's being
-# the tool's.
+# the tool's own title; under Wine its icon group found for a window class and a window, and the
+# titles of the cleanup offer's two boxes, the report's being the tool's.
 set(consumer_lines "report.tdx|D:\\Tandrel" "error|2|TDXViewer")
 if(EMULATOR)
-  list(APPEND consumer_lines "boxes|Clean Program Files?|TDXViewer")
+  list(APPEND consumer_lines "icons|class|window" "boxes|Clean Program Files?|TDXViewer")
 endif()
 run_program(consumer "${consumer_lines}")
 run_program(consumer_memory_test "report.tdx|none")

@@ -1,7 +1,8 @@
 // Saves a setting and reads it back, as a tool of the family would, and shows that the library
 // speaks in the tool's name: an error that the library raises carries the tool's title as its
-// Source and, on Windows, the cleanup offer's report box carries it as its title. On Windows it
-// links every library target too, so that the import check sees what each of them brings in.
+// Source and, on Windows, the cleanup offer's report box carries it as its title, and the icons
+// come from the tool's own icon group. On Windows it links every library target too, so that the
+// import check sees what each of them brings in.
 
 #include <iostream>
 #include <string>
@@ -72,6 +73,24 @@ HWND WaitForBox(HWND other) {
   return nullptr;
 }
 
+// Whether the tool's icon group was found: by LoadAppIcon, as a window class takes it, and by
+// SetAppIcon on a window.
+std::string IconsFound() {
+  const bool forClass =
+      tdx::ui::LoadAppIcon(::GetModuleHandleA(nullptr), SM_CXICON, SM_CYICON) != nullptr;
+  const HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+  if (window == nullptr) {
+    return "no window";
+  }
+  tdx::ui::SetAppIcon(window, false);
+  const bool onWindow = ::SendMessageA(window, WM_GETICON, ICON_BIG, 0) != 0 &&
+                        ::SendMessageA(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  ::DestroyWindow(window);
+  return std::string(forClass ? "class" : "no class icon") + "|" +
+         (onWindow ? "window" : "no window icon");
+}
+
 std::string Caption(HWND window) {
   char caption[256] = {};
   ::GetWindowTextA(window, caption, sizeof caption);
@@ -113,12 +132,10 @@ int main() {
   std::cout << tdx::ToAnsi(file) << '|' << tdx::ToAnsi(data) << '\n';
   std::cout << "error|" << MissingKeyError() << '\n';
 #ifdef _WIN32
-  // The icon needs a window, so it is only linked.
-  void (*volatile setIcon)(HWND, bool) = &tdx::ui::SetAppIcon;
-  static_cast<void>(setIcon);
   if (tdx::file::GetShellFolderPath(tdx::file::kCsidlProgramFiles, true).empty()) {
     return 1;
   }
+  std::cout << "icons|" << IconsFound() << '\n';
   std::cout << "boxes|" << CleanupBoxTitles() << '\n';
 #endif
   return file == L"report.tdx" && data == L"D:\\Tandrel" ? 0 : 1;
