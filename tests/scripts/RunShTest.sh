@@ -3,15 +3,18 @@
 # saves the screenshot of the window and ends the program), in a copy of the script's tree:
 # - a relative WINEPREFIX names a prefix below the folder where the command was given: the script
 #   makes and seeds it there, and the window appears;
+# - a prefix that cannot be made: the script says so and fails;
 # - right after another Wine command in the same prefix (wine reg query), whose Wine session still
-#   runs when the script starts, the window appears.
+#   runs when the script starts, the window appears;
+# - beside a Wine program that keeps running in the prefix, whose desktop has no display: the
+#   script stops after its wait and says why, and that program runs on.
 #   $1 TDXRegistryWipe.exe  $2 a Wine prefix to copy for each case (CTest's template prefix)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 exe=$1
 template=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-run-sh-test.XXXXXX")
-prefixes=("$work/caller/rel-prefix" "$work/prefix")
+prefixes=("$work/caller/rel-prefix" "$work/prefix" "$work/busy-prefix")
 finish() {
   for prefix in "${prefixes[@]}"; do
     [ ! -d "$prefix" ] || WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
@@ -22,12 +25,17 @@ trap finish EXIT
 
 # The tree: the script and what it sources and runs, the program where the build puts it, a cmake
 # that finds it built, and a prefix maker that copies the template (how a prefix is made is not
-# under test here; where it is made is). The prefix maker, as the real one, takes DIR as given.
+# under test here; where it is made is) and fails for a name with "broken" in it. The prefix maker,
+# as the real one, takes DIR as given.
 mkdir -p "$work/tree/scripts" "$work/tree/build/win32" "$work/bin" "$work/caller"
 cp "$root"/scripts/{run.sh,run-env.sh,run.env,install-deps.sh} "$work/tree/scripts/"
 cp "$exe" "$work/tree/build/win32/TDXRegistryWipe.exe"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
-printf '#!/bin/sh\ncp -a "%s" "$1"\n' "$template" >"$work/tree/scripts/wine-prefix.sh"
+cat >"$work/tree/scripts/wine-prefix.sh" <<MAKER
+#!/bin/sh
+case "\$1" in *broken*) exit 1 ;; esac
+cp -a "$template" "\$1"
+MAKER
 chmod +x "$work/bin/cmake"
 
 failures=0
@@ -41,6 +49,16 @@ run_script() {  # the WINEPREFIX to give
   run_status=0
   run_output=$(cd "$work/caller" && env -u DISPLAY -u XAUTHORITY PATH="$work/bin:$PATH" \
     WINEPREFIX="$1" timeout 300 bash "$work/tree/scripts/run.sh" </dev/null 2>&1) || run_status=$?
+}
+# Whether a Wine session runs in the prefix: a server process of that prefix.
+session_runs() {  # prefix
+  local p
+  for p in /proc/[0-9]*; do
+    case "$(cat "$p/comm" 2>/dev/null)" in
+      wineserver*) { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1" && return 0 ;;
+    esac
+  done
+  return 1
 }
 expect_window() {  # what
   if [ "$run_status" != 0 ] || ! grep -q '^Screenshot of the window' <<<"$run_output" ||
@@ -65,18 +83,42 @@ grep -qF '[Software\\Tandrel\\Designer]' "$made/user.reg" 2>/dev/null ||
 prefix="$work/prefix"
 cp -a "$template" "$prefix"
 (. "$root/scripts/run-env.sh" && env -u DISPLAY WINEPREFIX="$prefix" wine reg query 'HKCU\Software' >/dev/null)
-# Its Wine session, found by the server process of the prefix.
-session_runs=0
-for p in /proc/[0-9]*; do
-  case "$(cat "$p/comm" 2>/dev/null)" in
-    wineserver*) tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && session_runs=1 ;;
-  esac
-done
-[ "$session_runs" = 1 ] || fail "wine reg query's session had ended already: this case shows nothing"
+session_runs "$prefix" || fail "wine reg query's session had ended already: this case shows nothing"
 run_script "$prefix"
 expect_window "right after wine reg query in the prefix"
+
+# A prefix that cannot be made.
+run_script broken-prefix
+if [ "$run_status" = 0 ] ||
+  ! grep -qxF "run.sh: making the Wine prefix $work/caller/broken-prefix failed" <<<"$run_output"; then
+  fail "a prefix that cannot be made: status $run_status, the script said:"
+  printf '%s\n' "$run_output" | sed 's/^/  /'
+fi
+
+# A Wine program that keeps running in the prefix, without a display: cmd, reading a pipe that
+# this script holds open.
+busy="$work/busy-prefix"
+cp -a "$template" "$busy"
+mkfifo "$work/busy-input"
+exec 3<>"$work/busy-input"
+(. "$root/scripts/run-env.sh" && exec env -u DISPLAY WINEPREFIX="$busy" wine cmd) \
+  <"$work/busy-input" >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 1 600); do
+  session_runs "$busy" && break
+  sleep 0.1
+done
+session_runs "$busy" || fail "cmd's session in $busy did not start: the next case shows nothing"
+run_script "$busy"
+if [ "$run_status" = 0 ] ||
+  ! grep -qF "run.sh: Wine programs still run in the prefix $busy" <<<"$run_output"; then
+  fail "beside a running Wine program: status $run_status, the script said:"
+  printf '%s\n' "$run_output" | sed 's/^/  /'
+fi
+kill -0 "$holder" 2>/dev/null || fail "beside a running Wine program: that program was ended"
+exec 3>&-
 
 if [ "$failures" != 0 ]; then
   exit 1
 fi
-echo "run.sh: 2 cases passed"
+echo "run.sh: 4 cases passed"
