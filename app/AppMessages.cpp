@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "identity/AppIdentity.h"
 #include "text/AnsiText.h"
 #include "text/DecimalText.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // A box that allocates nothing, for when memory or the program itself has failed.
 void ShowAnsi(HWND owner, const char* text) noexcept {
-  ::MessageBoxA(owner, text, kAppTitleText.ansi.data(), MB_OK);
+  ::MessageBoxA(owner, text, App().titleAnsi, MB_OK);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ std::wstring FormatErrorMessage(const RaisedError& error) {
 
 void ShowMessage(HWND owner, const std::wstring& text) {
   const std::string ansiText = ToAnsi(text);
-  const std::string ansiTitle = ToAnsi(kAppTitle);
+  const std::string ansiTitle = ToAnsi(App().title);
   ::MessageBoxA(owner, ansiText.c_str(), ansiTitle.c_str(), MB_OK);
 }
 

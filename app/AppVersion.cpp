@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "identity/AppIdentity.h"
+#include "WiperIdentity.h"
 #include "text/DecimalText.h"
 
 namespace tdx::app {

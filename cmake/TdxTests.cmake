@@ -81,7 +81,8 @@ function(tdx_add_test name)
                         "options; not ${given}")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tdx_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tdx_test_support tdx_app_identity ${ARG_LIBS} GTest::gmock
+                                        GTest::gtest_main)
   tdx_compile_options(${name})
   # Its variants run on a display too.
   if(DISPLAY IN_LIST wine)
@@ -125,7 +126,7 @@ endfunction()
 function(tdx_add_wiper_build name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBS")
   add_executable(${name} WIN32 "${PROJECT_SOURCE_DIR}/app/WinMain.cpp" ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tdx_app_core tdx_app_runtime tdx_app_manifest tdx_resources
-                                        ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE tdx_app_core tdx_app_identity tdx_app_runtime
+                                        tdx_app_manifest tdx_resources ${ARG_LIBS})
   tdx_compile_options(${name})
 endfunction()

@@ -3,7 +3,8 @@
 #
 #   bash scripts/run.sh [--screenshot] [--fresh]
 #
-#   WINEPREFIX=DIR  run in that Wine prefix instead of build/sandbox-prefix (made if missing)
+#   WINEPREFIX=DIR  run in that Wine prefix instead of build/sandbox-prefix (made if missing); a
+#                   relative DIR is taken from the folder where the command was given
 #   --screenshot    save build/screenshot.png of the window, then end the program (without a
 #                   display also the default when not run from a terminal)
 #   --fresh         make build/sandbox-prefix afresh, with the sample settings again (after a Wipe)
@@ -17,6 +18,11 @@
 # other X programs reach the window until Ctrl+C ends it. Quiet and idempotent: a second run only
 # starts the program again.
 set -euo pipefail
+# Wine takes only an absolute prefix: a relative one names a folder below where the command was
+# given, not below the repository that the script then works in.
+if [ -n "${WINEPREFIX:-}" ] && [ "${WINEPREFIX#/}" = "$WINEPREFIX" ]; then
+  export WINEPREFIX="$PWD/$WINEPREFIX"
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -131,7 +137,10 @@ if [ "$fresh" = 1 ] && [ -e "$WINEPREFIX" ]; then
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX ..."
-  bash scripts/wine-prefix.sh "$WINEPREFIX"
+  if ! bash scripts/wine-prefix.sh "$WINEPREFIX"; then
+    echo "run.sh: making the Wine prefix $WINEPREFIX failed" >&2
+    exit 1
+  fi
   seed="$WINEPREFIX/drive_c/tandrel-sample-settings.reg"
   cat >"$seed" <<'EOF'
 REGEDIT4
@@ -171,5 +180,15 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No DISPLAY: running the program on a virtual X display (Xvfb)."
+# A program's windows go to the display of its Wine session's desktop, which the session's first
+# program set up. A session that still runs in the prefix, even for the few seconds that Wine
+# outlives a command such as "wine reg query", has its desktop on no display or on another one, so
+# the program's window would never reach the virtual display: it needs a session of its own.
+if ! timeout 60 wineserver -w; then
+  echo "run.sh: Wine programs still run in the prefix $WINEPREFIX, and the program's window could" \
+    "not reach the virtual display beside them; end them (WINEPREFIX=$WINEPREFIX wineserver -k)" \
+    "and run again" >&2
+  exit 1
+fi
 export TDX_RUN_ON_VIRTUAL_DISPLAY=1
 exec xvfb-run "${xvfb_display[@]}" -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"

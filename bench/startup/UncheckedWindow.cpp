@@ -15,8 +15,8 @@
 #include "ContenderWindow.h"
 #include "ControlFont.h"
 #include "Layout.h"
+#include "WiperIdentity.h"
 #include "frmRegistryWipe.h"
-#include "identity/AppIdentity.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "error/RaisedError.h"
+#include "identity/AppIdentity.h"
 #include "text/DecimalText.h"
 
 namespace tdx::cleanup {
@@ -74,7 +75,7 @@ bool OfferProgramFilesCleanup(CleanupApi& api, OwnerWindow owner) {
     return false;
   }
   const CleanupOutcome outcome = CleanProgramFiles(api);
-  api.ShowMessageBox(owner, CleanupReport(outcome), kAppTitle, kMbOk);
+  api.ShowMessageBox(owner, CleanupReport(outcome), App().title, kMbOk);
   return true;
 }
 

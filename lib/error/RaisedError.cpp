@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "identity/AppIdentity.h"
+
 namespace tdx {
 
 void RaiseError(std::int32_t number, std::wstring description) {
-  throw RaisedError{number, kAppTitle, std::move(description), L"", 0};
+  throw RaisedError{number, App().title, std::move(description), L"", 0};
 }
 
 }  // namespace tdx

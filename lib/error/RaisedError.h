@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "identity/AppIdentity.h"
-
 namespace tdx {
 
 struct RaisedError final {
@@ -19,7 +17,8 @@ struct RaisedError final {
   friend bool operator==(const RaisedError&, const RaisedError&) = default;
 };
 
-// A fresh raise names only its number and its description; the source is the application.
+// A fresh raise names only its number and its description; the source is the running
+// program's title, App().title.
 [[noreturn]] void RaiseError(std::int32_t number, std::wstring description);
 
 }  // namespace tdx

@@ -1,6 +1,9 @@
 #pragma once
-// Who the program is, in one place: its title, its icon group and its window's name. Each is
-// plain ASCII, held as the ANSI calls take it and, made from that by the compiler, wide.
+// Who the running program is, as the family's library needs to know it: the title of its message
+// boxes and the Source of the errors that it raises, and the icon group of its windows. The
+// library carries no name of its own: each program defines tdx::App() once, and a program that
+// names itself nowhere does not link. Each text is plain ASCII, held as the ANSI calls take it and,
+// made from that by the compiler, wide.
 
 #include <array>
 #include <cstddef>
@@ -26,12 +29,32 @@ struct AsciiText {
   }
 };
 
-// The caption of every message box, and the Source of every error that the program raises.
-inline constexpr AsciiText kAppTitleText("TDXRegistryWipe");
-inline constexpr const wchar_t* kAppTitle = kAppTitleText.wide.data();
-// The icon group in the program's resources that its windows carry.
-inline constexpr AsciiText kAppIconGroup("AAA");
-// The window's caption, followed by " v" and the version once the program has read it.
-inline constexpr AsciiText kAppName("Tandrel Registry Wiper");
+// A program's title and icon group, each in both character types. It only points at texts, so it
+// is made from AsciiText constants that live as long as the program.
+struct AppIdentity final {
+  template <std::size_t TitleSize, std::size_t IconGroupSize>
+  consteval AppIdentity(const AsciiText<TitleSize>& titleText,
+                        const AsciiText<IconGroupSize>& iconGroupText)
+      : titleAnsi(titleText.ansi.data()),
+        title(titleText.wide.data()),
+        iconGroupAnsi(iconGroupText.ansi.data()),
+        iconGroup(iconGroupText.wide.data()) {}
+
+  // The caption of every message box, and the Source of every error that the program raises.
+  const char* titleAnsi;
+  const wchar_t* title;
+  // The icon group in the program's resources that its windows carry.
+  const char* iconGroupAnsi;
+  const wchar_t* iconGroup;
+};
+
+// The identity of the program that the library is built into. The library only declares it: the
+// program defines it, for example as
+//
+//   const tdx::AppIdentity& tdx::App() noexcept {
+//     static constexpr AppIdentity kIdentity(kTitle, kIconGroup);  // two AsciiText constants
+//     return kIdentity;
+//   }
+const AppIdentity& App() noexcept;
 
 }  // namespace tdx

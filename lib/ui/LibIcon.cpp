@@ -65,12 +65,10 @@ void SetIcon(HWND window, const std::wstring& resourceName, bool topLevel) {
   SetIcon(SystemIconApi(), window, resourceName, topLevel);
 }
 
-void SetAppIcon(HWND window, bool topLevel) {
-  SetIcon(window, kAppIconGroup.wide.data(), topLevel);
-}
+void SetAppIcon(HWND window, bool topLevel) { SetIcon(window, App().iconGroup, topLevel); }
 
 HICON LoadAppIcon(HINSTANCE instance, int widthMetric, int heightMetric) noexcept {
-  return static_cast<HICON>(::LoadImageA(instance, kAppIconGroup.ansi.data(), IMAGE_ICON,
+  return static_cast<HICON>(::LoadImageA(instance, App().iconGroupAnsi, IMAGE_ICON,
                                          ::GetSystemMetrics(widthMetric),
                                          ::GetSystemMetrics(heightMetric), LR_SHARED));
 }

@@ -33,7 +33,7 @@ IconApi& SystemIconApi();
 
 void SetIcon(IconApi& api, HWND window, const std::wstring& resourceName, bool topLevel);
 void SetIcon(HWND window, const std::wstring& resourceName, bool topLevel);
-// SetIcon with the program's icon group, kAppIconGroup.
+// SetIcon with the running program's icon group, App().iconGroup.
 void SetAppIcon(HWND window, bool topLevel);
 
 // The program's icon group from its own resources at the size that two system metrics give

@@ -10,6 +10,7 @@
 #include "AppVersion.h"
 #include "ControlFont.h"
 #include "Layout.h"
+#include "WiperIdentity.h"
 #include "text/AnsiText.h"
 
 namespace tdx::app {

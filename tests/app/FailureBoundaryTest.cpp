@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppMessages.h"
+#include "WiperIdentity.h"
 #include "error/RaisedError.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WindowQuery.h"

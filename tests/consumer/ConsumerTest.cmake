@@ -13,7 +13,8 @@ foreach(mode IN ITEMS package subdirectory)
   add_test(NAME consumer_${mode}
     COMMAND ${CMAKE_COMMAND} ${args} -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumer.cmake)
   if(CMAKE_CROSSCOMPILING)
-    tdx_wine_test(consumer_${mode})
+    # On a display: the consumer shows the cleanup offer's boxes.
+    tdx_wine_test(consumer_${mode} DISPLAY)
   endif()
   set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -31,7 +31,7 @@ if(CHECK_IMPORTS)
   message(STATUS "${run_output}")
 endif()
 
-# Runs one of the consumer's programs and checks the line it prints.
+# Runs one of the consumer's programs and checks the lines it prints (a list, one item a line).
 function(run_program name expected)
   if(EMULATOR)
     run(${EMULATOR} ${WORK_DIR}/consumer/${name}.exe)
@@ -39,10 +39,18 @@ function(run_program name expected)
     run(${WORK_DIR}/consumer/${name})
   endif()
   string(REPLACE "\r" "" run_output "${run_output}")
+  string(REPLACE ";" "\n" expected "${expected}")
   if(NOT run_output STREQUAL "${expected}\n")
-    message(FATAL_ERROR "${name}: unexpected output: ${run_output}")
+    message(FATAL_ERROR "${name}: unexpected output:\n${run_output}expected:\n${expected}")
   endif()
   message(STATUS "${name} (${MODE}) built and ran: ${run_output}")
 endfunction()
-run_program(consumer "report.tdx|D:\\Tandrel")
+# Its settings read back; the error that the library raised for a missing key (2), whose Source is
+# the tool's own title; under Wine its icon group found for a window class and a window, and the
+# titles of the cleanup offer's two boxes, the report's being the tool's.
+set(consumer_lines "report.tdx|D:\\Tandrel" "error|2|TDXViewer")
+if(EMULATOR)
+  list(APPEND consumer_lines "icons|class|window" "boxes|Clean Program Files?|TDXViewer")
+endif()
+run_program(consumer "${consumer_lines}")
 run_program(consumer_memory_test "report.tdx|none")

@@ -1,34 +1,142 @@
-// Saves a setting and reads it back, as a tool of the family would; on Windows it links every
-// library target too, so that the import check sees what each of them brings in.
+// Saves a setting and reads it back, as a tool of the family would, and shows that the library
+// speaks in the tool's name: an error that the library raises carries the tool's title as its
+// Source and, on Windows, the cleanup offer's report box carries it as its title, and the icons
+// come from the tool's own icon group. On Windows it links every library target too, so that the
+// import check sees what each of them brings in.
 
 #include <iostream>
 #include <string>
 
+#include "error/RaisedError.h"
+#include "key_store/KeyStore.h"
+#include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
 #include "registry/LibRegistryTDXShared.h"
+#include "registry/SystemRegistry.h"
 #include "text/AnsiText.h"
+#include "text/DecimalText.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+
 #include "cleanup/modCleanProgramfiles.h"
 #include "file/LibFile.h"
 #include "ui/LibIcon.h"
 #endif
+
+namespace {
+
+// The error that the library raises for a key that does not exist: its number and Source.
+std::string MissingKeyError() {
+  try {
+    tdx::reg::OpenKey(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
+                      L"Software\\Tandrel\\Viewer\\No Such Key", tdx::reg::kKeyRead);
+  } catch (const tdx::RaisedError& error) {
+    return tdx::ToAnsi(tdx::DecimalText(error.Number) + L"|" + error.Source);
+  }
+  return "none";
+}
+
+#ifdef _WIN32
+// What WaitForBox looks for: a visible message box of this process other than `other`.
+struct BoxSearch {
+  HWND other;
+  HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<BoxSearch*>(parameter);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  char className[16] = {};
+  ::GetClassNameA(window, className, sizeof className);
+  if (process == ::GetCurrentProcessId() && window != search.other && ::IsWindowVisible(window) &&
+      std::string(className) == "#32770") {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A message box of this process other than `other`, waited for; null after a minute.
+HWND WaitForBox(HWND other) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    BoxSearch search{other, nullptr};
+    ::EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+      return search.found;
+    }
+    ::Sleep(10);
+  }
+  return nullptr;
+}
+
+// Whether the tool's icon group was found: by LoadAppIcon, as a window class takes it, and by
+// SetAppIcon on a window.
+std::string IconsFound() {
+  const bool forClass =
+      tdx::ui::LoadAppIcon(::GetModuleHandleA(nullptr), SM_CXICON, SM_CYICON) != nullptr;
+  const HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+  if (window == nullptr) {
+    return "no window";
+  }
+  tdx::ui::SetAppIcon(window, false);
+  const bool onWindow = ::SendMessageA(window, WM_GETICON, ICON_BIG, 0) != 0 &&
+                        ::SendMessageA(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  ::DestroyWindow(window);
+  return std::string(forClass ? "class" : "no class icon") + "|" +
+         (onWindow ? "window" : "no window icon");
+}
+
+std::string Caption(HWND window) {
+  char caption[256] = {};
+  ::GetWindowTextA(window, caption, sizeof caption);
+  return caption;
+}
+
+// The cleanup offer as a user meets it: Yes to the offer, then OK to its report. The titles of
+// both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
+// throwaway prefix.
+std::string CleanupBoxTitles() {
+  std::string titles = "no box";
+  std::thread user([&titles] {
+    const HWND offer = WaitForBox(nullptr);
+    if (offer == nullptr) {
+      return;
+    }
+    titles = Caption(offer);
+    ::PostMessageA(offer, WM_COMMAND, IDYES, 0);
+    const HWND report = WaitForBox(offer);
+    if (report == nullptr) {
+      return;
+    }
+    titles += "|" + Caption(report);
+    ::PostMessageA(report, WM_COMMAND, IDOK, 0);
+  });
+  tdx::cleanup::OfferProgramFilesCleanup(nullptr);
+  user.join();
+  return titles;
+}
+#endif
+
+}  // namespace
 
 int main() {
   tdx::reg::SaveProductSetting(L"Last File", L"report.tdx", L"Viewer");
   tdx::reg::SaveSharedSetting(L"Data Folder", L"D:\\Tandrel", L"");
   const std::wstring file = tdx::reg::GetProductSetting(L"Last File", L"Viewer", L"none");
   const std::wstring data = tdx::reg::GetSharedSetting(L"Data Folder", L"", L"none");
+  std::cout << tdx::ToAnsi(file) << '|' << tdx::ToAnsi(data) << '\n';
+  std::cout << "error|" << MissingKeyError() << '\n';
 #ifdef _WIN32
-  // The icon and the cleanup offer need a window and a user, so they are only linked.
-  void (*volatile setIcon)(HWND, bool) = &tdx::ui::SetAppIcon;
-  bool (*volatile offerCleanup)(HWND) = &tdx::cleanup::OfferProgramFilesCleanup;
-  static_cast<void>(setIcon);
-  static_cast<void>(offerCleanup);
   if (tdx::file::GetShellFolderPath(tdx::file::kCsidlProgramFiles, true).empty()) {
     return 1;
   }
+  std::cout << "icons|" << IconsFound() << '\n';
+  std::cout << "boxes|" << CleanupBoxTitles() << '\n';
 #endif
-  std::cout << tdx::ToAnsi(file) << '|' << tdx::ToAnsi(data) << '\n';
   return file == L"report.tdx" && data == L"D:\\Tandrel" ? 0 : 1;
 }
