@@ -2,14 +2,20 @@
 # Checks a program file that users download:
 #   check-executable.sh EXE                  the release program: a stripped, hardened 32-bit GUI
 #                                            executable with its DPI-aware manifest
+#   check-executable.sh --max-bytes N EXE    the same, and the file is at most N bytes
 #   check-executable.sh --imports-only EXE   any program of the family, e.g. a library consumer
 # Either way every DLL it imports must be one that Windows always takes from its own folder
 # (a KnownDLL), so that no DLL lying beside the program can be loaded in its place.
 set -euo pipefail
 imports_only=0
+max_bytes=
 if [ "${1:-}" = --imports-only ]; then
   imports_only=1
   shift
+elif [ "${1:-}" = --max-bytes ]; then
+  [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "check-executable.sh: --max-bytes needs a number of bytes" >&2; exit 2; }
+  max_bytes="$2"
+  shift 2
 fi
 exe="$1"
 objdump=i686-w64-mingw32-objdump
@@ -61,5 +67,9 @@ fi
 
 grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' \
   "$exe" || fail "no DPI-aware manifest"
-echo "ok: $(basename "$exe") is a stripped, hardened 32-bit GUI program of $(stat -c %s "$exe") bytes" \
+size=$(stat -c %s "$exe")
+if [ -n "$max_bytes" ] && (( size > max_bytes )); then
+  fail "$size bytes, more than the $max_bytes it may have"
+fi
+echo "ok: $(basename "$exe") is a stripped, hardened 32-bit GUI program of $size bytes" \
   "(DllCharacteristics $(field DllCharacteristics), subsystem 6.1) importing only KnownDLLs"

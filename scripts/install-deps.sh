@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native_pkgs=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-dev googletest libgtest-dev libbenchmark-dev python3)
-win_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 fonts-wine fonts-liberation2 xvfb xauth x11-utils imagemagick osslsigncode openssl)
+win_pkgs=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 wine64 fonts-wine fonts-liberation2 xvfb xauth x11-utils imagemagick osslsigncode openssl)
 
 want=("${native_pkgs[@]}")
 if [ "${1:-}" != "--native-only" ]; then

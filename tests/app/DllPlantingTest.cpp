@@ -22,12 +22,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ImportTable.h"
 #include "handle/UniqueHandle.h"
 #include "support/TestFiles.h"
+#include "support/TestThread.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WaitFor.h"
 #include "support/e2e/WindowQuery.h"
@@ -170,7 +170,7 @@ void Drive(DWORD id, LoadReport& run) {
 LoadReport RunToClosingBox(const std::string& folder) {
   LoadReport run;
   std::atomic<DWORD> id{kNotStarted};
-  std::thread debugger(Debug, folder, std::ref(id), std::ref(run));
+  tdx::test::TestThread debugger([&] { Debug(folder, id, run); });
   WaitFor([&] { return id != kNotStarted; });
   if (id == kCouldNotStart) {
     ADD_FAILURE() << "cannot start the program in " << folder << ": " << ::GetLastError();

@@ -18,6 +18,7 @@
 #include "AppMessages.h"
 #include "WiperIdentity.h"
 #include "error/RaisedError.h"
+#include "support/TestThread.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WindowQuery.h"
 
@@ -35,7 +36,7 @@ template <typename Body>
 std::vector<MessageBoxSeen> BoxesShownBy(Body body) {
   std::vector<MessageBoxSeen> seen;
   std::atomic<bool> done{false};
-  std::thread answerer([&] {
+  test::TestThread answerer([&] {
     std::set<HWND> answered;
     while (!done) {
       const HWND box = e2e::FindTopLevel(::GetCurrentProcessId(), "#32770");
