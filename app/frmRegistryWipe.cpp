@@ -231,8 +231,13 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       FocusControl();
       return 0;
     case WM_CLOSE:
-      // The close box and the system menu's Close: the same unload as the buttons'.
-      Unload();
+      // The close box and the system menu's Close unload the window as the buttons do. After a
+      // press, the press's handler unloads it once its message box has been answered; a close
+      // sent meanwhile, as another process can, would take the box down with the window before
+      // the user has read it.
+      if (!pressed_) {
+        Unload();
+      }
       return 0;
     case WM_DESTROY:
       // Only DestroyWindow in this thread destroys the window, and only Unload calls it; the

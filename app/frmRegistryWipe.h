@@ -78,8 +78,9 @@ class frmRegistryWipe final {
   HWND btnCancel_ = nullptr;
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
-  // Set when Wipe or Cancel is pressed: the window runs the handler of that one press only, and
-  // a second press, while the first one's message box is up, does nothing.
+  // Set when Wipe or Cancel is pressed: the window runs the handler of that one press only. That
+  // handler unloads the window once its message box has been answered, so until then a second
+  // press and a close both do nothing.
   bool pressed_ = false;
   // Set once the window is whole; a window destroyed before that ends no message loop.
   bool loaded_ = false;
