@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
                       kNotWiped},
         ReportingCase{"PostedCloseWhileNotWiped", WM_CLOSE, 0, Deliver::Post, &Wiper::cancel,
                       kNotWiped},
-        // The system menu's Close, as the task bar sends it.
+        // The system menu's Close, as the task bar sends it. The window system itself drops it
+        // while the box keeps the window disabled, so this row holds without the window's own
+        // check.
         ReportingCase{"PostedSystemCloseWhileWiped", WM_SYSCOMMAND, SC_CLOSE, Deliver::Post,
                       &Wiper::wipe, kWiped},
         ReportingCase{"SentDestroyWhileWiped", WM_DESTROY, 0, Deliver::Send, &Wiper::wipe, kWiped},
