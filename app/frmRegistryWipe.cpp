@@ -209,22 +209,35 @@ LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM w
 LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      PressButton(wParam, lParam);
+      // A control's notification carries the control in lParam and its code in the high word.
+      PressButton(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;
     case DM_GETDEFID:
       return FocusedButtonId();
     case WM_NEXTDLGCTL:
-      MoveFocus(window, wParam, lParam);
+      // With lParam set, wParam is the control to focus; without, it asks for the previous tab
+      // stop when it is non-zero and for the next one when it is zero.
+      if (lParam != 0) {
+        FocusOn(reinterpret_cast<HWND>(wParam));
+      } else {
+        StepFocus(window, wParam != 0);
+      }
       return 0;
     case WM_ACTIVATE:
-      Activate(window, wParam);
+      // The low word says whether the window is activated, the high word whether it is minimised.
+      Activate(window, LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
       return 0;
     case WM_SETFOCUS:
       FocusControl();
       return 0;
     case WM_CLOSE:
-      // The close box and the system menu's Close: the same unload as the buttons'.
-      Unload();
+      // The close box and the system menu's Close unload the window as the buttons do. After a
+      // press, the press's handler unloads it once its message box has been answered; a close
+      // sent meanwhile, as another process can, would take the box down with the window before
+      // the user has read it.
+      if (!pressed_) {
+        Unload();
+      }
       return 0;
     case WM_DESTROY:
       // Only DestroyWindow in this thread destroys the window, and only Unload calls it; the
@@ -234,22 +247,28 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       }
       return 0;
     case WM_NCDESTROY:
-      return ForgetWindow(window, wParam, lParam);
+      if (!destroying_) {
+        // Sent or posted by another process, this message destroys nothing, and the window lives
+        // on: it is not passed on, since the default handling would free the window's caption.
+        return 0;
+      }
+      ForgetWindow(window);
+      return ::DefWindowProcA(window, message, wParam, lParam);
     default:
       return ::DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
-void frmRegistryWipe::PressButton(WPARAM wParam, LPARAM lParam) {
-  // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape do nothing.
-  const auto from = reinterpret_cast<HWND>(lParam);
-  if (HIWORD(wParam) != BN_CLICKED || from == nullptr || pressed_) {
+void frmRegistryWipe::PressButton(HWND control, UINT notification) {
+  // Only the buttons' own clicks count; IDOK and IDCANCEL from Enter and Escape, which come from
+  // no control, do nothing.
+  if (notification != BN_CLICKED || control == nullptr || pressed_) {
     return;
   }
-  if (from == btnWipe_) {
+  if (control == btnWipe_) {
     pressed_ = true;
     btnWipe_Click();
-  } else if (from == btnCancel_) {
+  } else if (control == btnCancel_) {
     pressed_ = true;
     btnCancel_Click();
   }
@@ -264,36 +283,32 @@ LRESULT frmRegistryWipe::FocusedButtonId() const noexcept {
   return 0;
 }
 
-void frmRegistryWipe::MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) noexcept {
-  // Tab and Shift+Tab, as the dialog keys ask for them.
-  const HWND next = lParam != 0
-                        ? reinterpret_cast<HWND>(wParam)
-                        : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
-  if (next != nullptr) {
-    ::SetFocus(next);
+void frmRegistryWipe::FocusOn(HWND control) noexcept {
+  if (control != nullptr) {
+    ::SetFocus(control);
   }
 }
 
-void frmRegistryWipe::Activate(HWND window, WPARAM wParam) noexcept {
-  if (LOWORD(wParam) == WA_INACTIVE) {
+void frmRegistryWipe::StepFocus(HWND window, bool backward) noexcept {
+  // Tab and Shift+Tab, as the dialog keys ask for them.
+  FocusOn(::GetNextDlgTabItem(window, ::GetFocus(), backward ? TRUE : FALSE));
+}
+
+void frmRegistryWipe::Activate(HWND window, bool active, bool minimised) noexcept {
+  if (!active) {
     const HWND focus = ::GetFocus();
     if (focus != nullptr && ::IsChild(window, focus) != FALSE) {
       lastFocus_ = focus;
     }
-  } else if (HIWORD(wParam) == 0) {
+  } else if (!minimised) {
     FocusControl();
   }
 }
 
-LRESULT frmRegistryWipe::ForgetWindow(HWND window, WPARAM wParam, LPARAM lParam) noexcept {
-  if (!destroying_) {
-    // Not passed on: the default handling frees the caption.
-    return 0;
-  }
+void frmRegistryWipe::ForgetWindow(HWND window) noexcept {
   ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
   window_.release();
   btnWipe_ = Label1_ = btnCancel_ = lastFocus_ = nullptr;
-  return ::DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
 }
 
 int RunMessageLoop(const frmRegistryWipe& form) noexcept {

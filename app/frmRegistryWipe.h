@@ -45,16 +45,19 @@ class frmRegistryWipe final {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept;
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // WM_COMMAND: a button's click runs its handler, once for the window's life.
-  void PressButton(WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND: a click of Wipe or Cancel runs its handler, once for the window's life.
+  void PressButton(HWND control, UINT notification);
   // DM_GETDEFID: the focused button stands in as the default button.
   [[nodiscard]] LRESULT FocusedButtonId() const noexcept;
-  // WM_NEXTDLGCTL: the focus to the control asked for, or the next or previous tab stop.
-  void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) noexcept;
-  // WM_ACTIVATE: the focused control kept on deactivation and given back on activation.
-  void Activate(HWND window, WPARAM wParam) noexcept;
+  // WM_NEXTDLGCTL that names a control: the focus goes to it.
+  static void FocusOn(HWND control) noexcept;
+  // WM_NEXTDLGCTL that names none: the focus goes to the next tab stop, or the previous one.
+  static void StepFocus(HWND window, bool backward) noexcept;
+  // WM_ACTIVATE: the focused control kept on deactivation and given back on activation, unless
+  // the window is activated while minimised.
+  void Activate(HWND window, bool active, bool minimised) noexcept;
   // WM_NCDESTROY of the window's own destruction: the window and its controls are forgotten.
-  LRESULT ForgetWindow(HWND window, WPARAM wParam, LPARAM lParam) noexcept;
+  void ForgetWindow(HWND window) noexcept;
   void CreateControls(HINSTANCE instance, Dpi dpi);
   HWND CreateControl(HINSTANCE instance, const char* className, const wchar_t* text, DWORD style,
                      int id, const PixelRect& rect);
@@ -75,11 +78,14 @@ class frmRegistryWipe final {
   HWND btnCancel_ = nullptr;
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
-  // Set once a button has been pressed: the window answers only one press.
+  // Set when Wipe or Cancel is pressed: the window runs the handler of that one press only. That
+  // handler unloads the window once its message box has been answered, so until then a second
+  // press and a close both do nothing.
   bool pressed_ = false;
   // Set once the window is whole; a window destroyed before that ends no message loop.
   bool loaded_ = false;
-  // Set by Unload while it destroys the window: the teardown messages that count.
+  // Set by Unload just before it destroys the window, so that WM_DESTROY and WM_NCDESTROY are
+  // told apart from the same messages sent or posted by another process, which destroy nothing.
   bool destroying_ = false;
 };
 

@@ -2,15 +2,8 @@
 
 namespace tdx {
 
-SavedErr::SavedErr(const RaisedError& pending)
-    : Description(pending.Description),
-      HelpContext(pending.HelpContext),
-      HelpFile(pending.HelpFile),
-      Number(pending.Number),
-      Source(pending.Source) {}
+SavedErr::SavedErr(const RaisedError& pending) : error_(pending) {}
 
-void SavedErr::Raise() const {
-  throw RaisedError{Number, Source, Description, HelpFile, HelpContext};
-}
+void SavedErr::Raise() const { throw error_; }
 
 }  // namespace tdx

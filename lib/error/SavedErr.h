@@ -2,9 +2,6 @@
 // Holds a caught error aside while its routine releases what it holds, then raises the very
 // same error again, all five fields unchanged.
 
-#include <cstdint>
-#include <string>
-
 #include "error/RaisedError.h"
 
 namespace tdx {
@@ -17,11 +14,8 @@ class SavedErr final {
   [[noreturn]] void Raise() const;
 
  private:
-  const std::wstring Description;
-  const std::int32_t HelpContext;
-  const std::wstring HelpFile;
-  const std::int32_t Number;
-  const std::wstring Source;
+  // The pending error itself, kept whole, so that Raise cannot drop or alter one of its fields.
+  const RaisedError error_;
 };
 
 }  // namespace tdx

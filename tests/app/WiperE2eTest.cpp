@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -250,10 +251,20 @@ void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 class WiperForeignTeardownTest : public WiperTest,
                                  public ::testing::WithParamInterface<ForeignCase> {};
 
-void SendFromHere(HWND window, UINT message) {
+void SendFromHere(HWND window, UINT message, WPARAM wParam = 0) {
   DWORD_PTR result = 0;
-  EXPECT_NE(::SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result), 0)
+  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result), 0)
       << "message " << message << " was not delivered";
+}
+
+void DeliverFromHere(HWND window, UINT message, WPARAM wParam, Deliver deliver) {
+  if (deliver == Deliver::Send) {
+    SendFromHere(window, message, wParam);
+  } else {
+    ASSERT_NE(::PostMessageA(window, message, wParam, 0), FALSE);
+    // Dispatched once a message sent after it has been answered.
+    SendFromHere(window, WM_NULL);
+  }
 }
 
 TEST_P(WiperForeignTeardownTest, LeavesTheWindowWorking) {
@@ -263,13 +274,7 @@ TEST_P(WiperForeignTeardownTest, LeavesTheWindowWorking) {
   ASSERT_NE(wiper.wipe, nullptr);
   const std::string caption = TextOf(wiper.window);
 
-  if (c.deliver == Deliver::Send) {
-    SendFromHere(wiper.window, c.message);
-  } else {
-    ASSERT_NE(::PostMessageA(wiper.window, c.message, 0, 0), FALSE);
-    // Dispatched once a message sent after it has been answered.
-    SendFromHere(wiper.window, WM_NULL);
-  }
+  DeliverFromHere(wiper.window, c.message, 0, c.deliver);
 
   // Still the same window, whole, and still answering its keys.
   ExpectStillWaiting();
@@ -295,6 +300,71 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"SentDestroyThenWipe", WM_DESTROY, Deliver::Send, Then::Wipe},
         ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close}),
     [](const ::testing::TestParamInfo<ForeignCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// The same messages, and a close, while the message box of a press is up: the box stays until
+// its OK is clicked, and only then does the program end, as it ends after any press.
+struct ReportingCase {
+  const char* name;
+  UINT message;
+  WPARAM wParam;
+  Deliver deliver;
+  HWND Wiper::*button;   // pressed first
+  const char* reported;  // the text of the box that the press opens
+};
+
+void PrintTo(const ReportingCase& c, std::ostream* os) { *os << c.name; }
+
+class WiperTeardownWhileReportingTest : public WiperTest,
+                                        public ::testing::WithParamInterface<ReportingCase> {};
+
+TEST_P(WiperTeardownWhileReportingTest, KeepsTheBoxUntilItsOkEndsTheProgram) {
+  const ReportingCase& c = GetParam();
+  SeedSettingsTree();
+  const Wiper& wiper = StartWiper();
+  ASSERT_NE(wiper.*c.button, nullptr);
+  ClickCenter(wiper.*c.button);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    box = FindTopLevel(App().Id(), "#32770");
+    return box != nullptr || App().HasExited();
+  }));
+  ASSERT_NE(box, nullptr) << "no message box";
+
+  DeliverFromHere(wiper.window, c.message, c.wParam, c.deliver);
+
+  // A box taken down went within half a second; this one is still up well after that.
+  const bool gone = WaitFor(
+      [&] {
+        return ::IsWindow(box) == FALSE || ::IsWindowVisible(box) == FALSE || App().HasExited();
+      },
+      std::chrono::milliseconds(1500));
+  EXPECT_FALSE(gone) << "the box went; the program "
+                     << (App().HasExited() ? "ended" : "is still running");
+  EXPECT_EQ(FindTopLevel(App().Id(), "#32770"), box);
+  ExpectOnlyMessageThenExit(c.reported);
+  EXPECT_EQ(Registry().KeyExists(kSettingsRoot), std::string(c.reported) != kWiped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromAnotherProcess, WiperTeardownWhileReportingTest,
+    ::testing::Values(
+        ReportingCase{"SentCloseWhileWiped", WM_CLOSE, 0, Deliver::Send, &Wiper::wipe, kWiped},
+        ReportingCase{"PostedCloseWhileWiped", WM_CLOSE, 0, Deliver::Post, &Wiper::wipe, kWiped},
+        ReportingCase{"SentCloseWhileNotWiped", WM_CLOSE, 0, Deliver::Send, &Wiper::cancel,
+                      kNotWiped},
+        ReportingCase{"PostedCloseWhileNotWiped", WM_CLOSE, 0, Deliver::Post, &Wiper::cancel,
+                      kNotWiped},
+        // The system menu's Close, as the task bar sends it. The window system itself drops it
+        // while the box keeps the window disabled, so this row holds without the window's own
+        // check.
+        ReportingCase{"PostedSystemCloseWhileWiped", WM_SYSCOMMAND, SC_CLOSE, Deliver::Post,
+                      &Wiper::wipe, kWiped},
+        ReportingCase{"SentDestroyWhileWiped", WM_DESTROY, 0, Deliver::Send, &Wiper::wipe, kWiped},
+        ReportingCase{"PostedNcDestroyWhileNotWiped", WM_NCDESTROY, 0, Deliver::Post,
+                      &Wiper::cancel, kNotWiped}),
+    [](const ::testing::TestParamInfo<ReportingCase>& param) {
       return std::string(param.param.name);
     });
 

@@ -266,6 +266,42 @@ TEST(WiperWindow, TheFocusedButtonKeepsTheFocusAcrossDeactivation) {
   EXPECT_EQ(::GetFocus(), cancel);
 }
 
+// WM_NEXTDLGCTL as the dialog keys send it: without lParam, wParam asks for the next tab stop
+// (0) or the previous one; with lParam, wParam is the control to focus. From no focus at all the
+// next tab stop is the first one, Wipe. (Wine finds no previous one from there.)
+TEST(WiperWindow, NextDialogControlMovesTheFocusAsAsked) {
+  const frmRegistryWipe form(Instance());
+  const HWND window = form.Handle();
+  const HWND wipe = ::GetDlgItem(window, frmRegistryWipe::kWipeId);
+  const HWND cancel = ::GetDlgItem(window, frmRegistryWipe::kCancelId);
+  ASSERT_NE(wipe, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  const struct {
+    const char* name;
+    HWND from;
+    WPARAM wParam;
+    LPARAM lParam;
+    HWND to;
+  } cases[] = {
+      {"next from no focus", nullptr, 0, 0, wipe},
+      {"next from Wipe", wipe, 0, 0, cancel},
+      {"previous from Cancel", cancel, 1, 0, wipe},
+      {"Cancel named from Cancel", cancel, reinterpret_cast<WPARAM>(cancel), 1, cancel},
+      {"Wipe named from Wipe", wipe, reinterpret_cast<WPARAM>(wipe), 1, wipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SetFocus(c.from);
+    ASSERT_EQ(::GetFocus(), c.from);
+    ::SendMessageA(window, WM_NEXTDLGCTL, c.wParam, c.lParam);
+    const HWND focus = ::GetFocus();
+    EXPECT_EQ(focus, c.to) << "the focus is on "
+                           << (focus == wipe     ? "Wipe"
+                               : focus == cancel ? "Cancel"
+                                                 : "another window");
+  }
+}
+
 TEST(WaitCursor, ShowsTheSystemsWaitCursorForItsScope) {
   const HCURSOR arrow = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   const HCURSOR wait = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32514));   // IDC_WAIT
