@@ -19,10 +19,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <thread>
-
 #include "cleanup/modCleanProgramfiles.h"
 #include "file/LibFile.h"
+#include "handle/UniqueHandle.h"
 #include "ui/LibIcon.h"
 #endif
 
@@ -100,24 +99,34 @@ std::string Caption(HWND window) {
 // The cleanup offer as a user meets it: Yes to the offer, then OK to its report. The titles of
 // both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
 // throwaway prefix.
+// The user's side: each box's title into *titles, Yes to the offer and OK to its report. A thread
+// of Windows' own, since the family's win32 thread model has no std::thread.
+DWORD WINAPI AnswerCleanupBoxes(void* titles_) noexcept {
+  std::string& titles = *static_cast<std::string*>(titles_);
+  const HWND offer = WaitForBox(nullptr);
+  if (offer == nullptr) {
+    return 0;
+  }
+  titles = Caption(offer);
+  ::PostMessageA(offer, WM_COMMAND, IDYES, 0);
+  const HWND report = WaitForBox(offer);
+  if (report == nullptr) {
+    return 0;
+  }
+  titles += "|" + Caption(report);
+  ::PostMessageA(report, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
 std::string CleanupBoxTitles() {
   std::string titles = "no box";
-  std::thread user([&titles] {
-    const HWND offer = WaitForBox(nullptr);
-    if (offer == nullptr) {
-      return;
-    }
-    titles = Caption(offer);
-    ::PostMessageA(offer, WM_COMMAND, IDYES, 0);
-    const HWND report = WaitForBox(offer);
-    if (report == nullptr) {
-      return;
-    }
-    titles += "|" + Caption(report);
-    ::PostMessageA(report, WM_COMMAND, IDOK, 0);
-  });
+  const tdx::UniqueKernelHandle user(
+      ::CreateThread(nullptr, 0, &AnswerCleanupBoxes, &titles, 0, nullptr));
+  if (!user) {
+    return "no thread";
+  }
   tdx::cleanup::OfferProgramFilesCleanup(nullptr);
-  user.join();
+  ::WaitForSingleObject(user.get(), INFINITE);
   return titles;
 }
 #endif
