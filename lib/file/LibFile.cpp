@@ -2,12 +2,14 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "file/FileCalls.h"
 #include "handle/UniqueHandle.h"
 #include "text/AnsiText.h"
 
@@ -18,6 +20,33 @@ class Shell32Api final : public ShellFolderApi {
  public:
   HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) override {
     return ::SHGetFolderPathA(owner, folder, token, flags, path);
+  }
+};
+
+// The system's own file calls.
+class Kernel32Calls final : public FileCalls {
+ public:
+  HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD flags) override {
+    return ::CreateFileA(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
+  BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) override {
+    return ::GetFileInformationByHandle(file, info);
+  }
+  DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size) override {
+    return ::GetFinalPathNameByHandleW(file, path, size, 0);
+  }
+  DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer) override {
+    return ::GetFullPathNameW(path, size, buffer, nullptr);
+  }
+  HANDLE FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) override {
+    return ::FindFirstFileExW(path, FindExInfoBasic, data, FindExSearchNameMatch, nullptr, 0);
+  }
+  BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) override {
+    return ::FindNextFileW(find, data);
+  }
+  BOOL SetFileDisposition(HANDLE file, const FILE_DISPOSITION_INFO& disposition) override {
+    FILE_DISPOSITION_INFO copy = disposition;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &copy, sizeof copy);
   }
 };
 
@@ -88,18 +117,44 @@ std::wstring PlainPath(std::wstring path) {
   return path;
 }
 
+// The length of a plain path's root, "C:" or "\\server\share", whose case the file system does
+// not keep; 0 for a path without one.
+std::size_t RootLength(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') {
+    return 2;
+  }
+  if (path.starts_with(L"\\\\")) {
+    const std::size_t share = path.find(L'\\', 2);
+    if (share == std::wstring::npos) {
+      return 0;
+    }
+    return std::min(path.find(L'\\', share + 1), path.size());
+  }
+  return 0;
+}
+
+// Whether two plain paths, both as the disk spells them, are one path: the root in any case,
+// every name below it exactly. Where the file system tells case apart (the host's under Wine, a
+// Windows folder with case sensitivity on), a name in another case is another object.
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  const std::size_t root = RootLength(a);
+  return root != 0 && root == RootLength(b) && a.size() == b.size() &&
+         ::CompareStringOrdinal(a.data(), static_cast<int>(root), b.data(), static_cast<int>(root),
+                                TRUE) == CSTR_EQUAL &&
+         a.compare(root, std::wstring::npos, b, root, std::wstring::npos) == 0;
+}
+
+bool SameObject(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Where the object that the handle holds lies, links resolved, without the verbatim prefix.
-std::optional<std::wstring> FinalPath(HANDLE handle) {
+std::optional<std::wstring> FinalPath(FileCalls& calls, HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+        calls.GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
       return std::nullopt;
     }
@@ -111,51 +166,106 @@ std::optional<std::wstring> FinalPath(HANDLE handle) {
   }
 }
 
-// The full path that a name gives, its short components in their long form, without the final
-// "\"; it follows no link, so it tells where the path says the object lies.
-std::optional<std::wstring> LongFullPath(const std::wstring& path) {
-  const DWORD fullLength = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+// Characters that a lookup would take as wildcards.
+constexpr const wchar_t* kWildcards = L"*?<>\"";
+
+// The full path that a name gives, without the final "\", each name below the root as the disk
+// spells it: a short name in its long form, one in another case as the disk holds it (where the
+// system's lookup ignores case). Each name is looked up in its parent's listing, which gives the
+// entry itself, not where a link leads, so the path tells where the name says the object lies.
+std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path) {
+  const DWORD fullLength = calls.GetFullPathNameW(path.c_str(), 0, nullptr);
   if (fullLength == 0) {
     return std::nullopt;
   }
   std::wstring full(fullLength, L'\0');
-  const DWORD written = ::GetFullPathNameW(path.c_str(), fullLength, full.data(), nullptr);
+  const DWORD written = calls.GetFullPathNameW(path.c_str(), fullLength, full.data());
   if (written == 0 || written >= fullLength) {
     return std::nullopt;
   }
   full.resize(written);
-  const DWORD longLength = ::GetLongPathNameW(full.c_str(), nullptr, 0);
-  if (longLength == 0) {
+  full = PlainPath(std::move(full));
+  const std::size_t root = RootLength(full);
+  if (root == 0) {
+    ::SetLastError(ERROR_BAD_PATHNAME);
     return std::nullopt;
   }
-  std::wstring longPath(longLength, L'\0');
-  const DWORD longWritten = ::GetLongPathNameW(full.c_str(), longPath.data(), longLength);
-  if (longWritten == 0 || longWritten >= longLength) {
-    return std::nullopt;
+  std::wstring disk = full.substr(0, root);
+  for (std::size_t start = root; start < full.size();) {
+    const std::size_t begin = start + 1;  // past the "\"
+    const std::size_t end = std::min(full.find(L'\\', begin), full.size());
+    const std::wstring name = full.substr(begin, end - begin);
+    if (name.empty() || name.find_first_of(kWildcards) != std::wstring::npos) {
+      ::SetLastError(ERROR_INVALID_NAME);
+      return std::nullopt;
+    }
+    disk += L'\\';
+    disk += name;
+    WIN32_FIND_DATAW data{};
+    const UniqueFind find(calls.FindFirstFileExW(disk.c_str(), &data));
+    if (!find) {
+      return std::nullopt;
+    }
+    disk.resize(disk.size() - name.size());
+    disk += data.cFileName;
+    start = end;
   }
-  longPath.resize(longWritten);
-  return PlainPath(std::move(longPath));
+  return disk;
+}
+
+// The folder that a deletion holds open: the path it was named by, what its handle holds and
+// that handle's final path, checked to be the named path.
+struct HeldFolder {
+  std::string ansiPath;
+  std::wstring path;  // "" or ending in a separator, ready for a name
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::wstring final;
+};
+
+// Whether the folder's path still leads to the folder held: a host process, which no sharing
+// binds, may have moved it and put another folder or a link in its place.
+bool StillAt(FileCalls& calls, const HeldFolder& folder) {
+  const UniqueFile file(calls.CreateFileA(
+      folder.ansiPath.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_BACKUP_SEMANTICS));
+  BY_HANDLE_FILE_INFORMATION info{};
+  return file && calls.GetFileInformationByHandle(file.get(), &info) != 0 &&
+         SameObject(info, folder.info);
+}
+
+// ERROR_SUCCESS when the folder's listing no longer holds the name, as the disk spells it;
+// kStillStands when it does (a deletion that another process's handle with delete sharing
+// defers until that handle closes); otherwise why the lookup failed.
+DWORD Gone(FileCalls& calls, const HeldFolder& folder, const std::wstring& name) {
+  WIN32_FIND_DATAW data{};
+  const UniqueFind find(calls.FindFirstFileExW((folder.path + name).c_str(), &data));
+  if (!find) {
+    const DWORD status = FailureStatus();
+    return IsNotFound(status) ? ERROR_SUCCESS : status;
+  }
+  return name == data.cFileName ? kStillStands : ERROR_SUCCESS;
 }
 
 // Opens the file at path as itself (a link, not its target, where the system allows), and
 // deletes it through that handle only when the object the handle holds is a file whose final
 // path is expected. Others cannot open it for deletion or renaming while it is held, so the
 // object checked is the object deleted. ERROR_SUCCESS once deleted; otherwise why it stays.
-DWORD DeleteInFolder(const std::string& path, const std::wstring& expected) {
-  const UniqueFile file(::CreateFileA(
+DWORD DeleteInFolder(FileCalls& calls, const HeldFolder& folder, const std::string& path,
+                     const std::wstring& expected) {
+  const UniqueFile file(calls.CreateFileA(
       path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
   if (!file) {
     return FailureStatus();
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file.get(), &info) == 0) {
+  if (calls.GetFileInformationByHandle(file.get(), &info) == 0) {
     return FailureStatus();
   }
   if (IsDirectory(info.dwFileAttributes)) {
     return ERROR_DIRECTORY;
   }
-  const std::optional<std::wstring> final = FinalPath(file.get());
+  const std::optional<std::wstring> final = FinalPath(calls, file.get());
   if (!final) {
     return FailureStatus();
   }
@@ -164,9 +274,16 @@ DWORD DeleteInFolder(const std::string& path, const std::wstring& expected) {
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  if (::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
-                                   sizeof disposition) == 0) {
+  if (calls.SetFileDisposition(file.get(), disposition) == 0) {
     return FailureStatus();
+  }
+  // Under Wine the file goes only when the handle closes, by the path it was opened at, so a
+  // folder moved away meanwhile would send the deletion to whatever now lies at that path: the
+  // deletion is withdrawn.
+  if (!StillAt(calls, folder)) {
+    disposition.DeleteFile = FALSE;
+    calls.SetFileDisposition(file.get(), disposition);
+    return kLeadsElsewhere;
   }
   return ERROR_SUCCESS;
 }
@@ -206,7 +323,16 @@ bool NameMatches(std::wstring_view pattern, std::wstring_view name) {
          GlobMatches(pattern.substr(0, pattern.size() - 2), name);
 }
 
+FileCalls& SystemFileCalls() {
+  static Kernel32Calls calls;
+  return calls;
+}
+
 FileDeletion DeleteFiles(const std::wstring& pattern) {
+  return DeleteFiles(SystemFileCalls(), pattern);
+}
+
+FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   FileDeletion result;
   // A pattern that the code page cannot carry as it stands would name another folder once
   // converted (a best fit turns "Łdir" into "Ldir"): nothing is tried.
@@ -216,16 +342,17 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
     return result;
   }
   const std::size_t cut = pattern.find_last_of(L"\\/") + 1;  // 0 without a separator
-  const std::wstring folder = pattern.substr(0, cut);
+  HeldFolder folder;
+  folder.path = pattern.substr(0, cut);
   const std::wstring namePattern = pattern.substr(cut);
 
   // The folder is held open without delete sharing for the whole deletion, so that no other
   // process can rename, move or delete it meanwhile, and it must be itself: its final path is
-  // the path it was named by.
-  const std::string ansiFolder = folder.empty() ? std::string(".") : ansiPattern->substr(0, cut);
-  const UniqueFile held(::CreateFileA(ansiFolder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  // the path it was named by, as the disk spells it.
+  folder.ansiPath = folder.path.empty() ? std::string(".") : ansiPattern->substr(0, cut);
+  const UniqueFile held(
+      calls.CreateFileA(folder.ansiPath.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
   if (!held) {
     const DWORD status = FailureStatus();
     if (!IsNotFound(status)) {
@@ -233,17 +360,16 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
     }
     return result;
   }
-  BY_HANDLE_FILE_INFORMATION folderInfo{};
-  if (::GetFileInformationByHandle(held.get(), &folderInfo) == 0) {
+  if (calls.GetFileInformationByHandle(held.get(), &folder.info) == 0) {
     result.listStatus = FailureStatus();
     return result;
   }
-  if (!IsDirectory(folderInfo.dwFileAttributes)) {
+  if (!IsDirectory(folder.info.dwFileAttributes)) {
     return result;  // a file, not a folder: nothing lies in it
   }
-  const std::optional<std::wstring> folderFinal = FinalPath(held.get());
+  const std::optional<std::wstring> folderFinal = FinalPath(calls, held.get());
   const std::optional<std::wstring> folderNamed =
-      LongFullPath(folder.empty() ? std::wstring(L".") : folder);
+      DiskPath(calls, folder.path.empty() ? std::wstring(L".") : folder.path);
   if (!folderFinal || !folderNamed) {
     result.listStatus = FailureStatus();
     return result;
@@ -252,6 +378,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
     result.listStatus = kLeadsElsewhere;
     return result;
   }
+  folder.final = *folderFinal;
 
   // The folder is listed with the wide calls, which give each file's true name; the ANSI listing
   // gives the code page's best fit instead, and a name such as "..＼x" would come back as a
@@ -262,8 +389,7 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   {
     WIN32_FIND_DATAW data{};
-    UniqueFind find(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data,
-                                       FindExSearchNameMatch, nullptr, 0));
+    const UniqueFind find(calls.FindFirstFileExW((folder.path + L"*").c_str(), &data));
     if (!find) {
       const DWORD status = FailureStatus();
       if (!IsNotFound(status) && status != ERROR_NO_MORE_FILES) {
@@ -275,24 +401,37 @@ FileDeletion DeleteFiles(const std::wstring& pattern) {
       if (!IsDirectory(data.dwFileAttributes) && NameMatches(namePattern, data.cFileName)) {
         names.emplace_back(data.cFileName);
       }
-    } while (::FindNextFileW(find.get(), &data) != 0);
+    } while (calls.FindNextFileW(find.get(), &data) != 0);
     if (const DWORD status = ::GetLastError(); status != ERROR_NO_MORE_FILES) {
-      result.listStatus = status;
+      result.listStatus = status != ERROR_SUCCESS ? status : ERROR_GEN_FAILURE;
     }
   }
 
   // Only a plain name whose path converts exactly is opened, by the ANSI call, which then names
-  // that very file in that very folder. Any other file stays and is reported.
+  // that very file in that very folder. Any other file stays and is reported. A file counts as
+  // deleted only when its name is gone from the folder afterwards.
   for (const std::wstring& name : names) {
     if (!IsPlainName(name)) {
       result.notDeleted.push_back({name, ERROR_INVALID_NAME});
       continue;
     }
-    const std::optional<std::string> path = ToAnsiExact(folder + name);
+    const std::optional<std::string> path = ToAnsiExact(folder.path + name);
     if (!path) {
       result.notDeleted.push_back({name, ERROR_NO_UNICODE_TRANSLATION});
-    } else if (const DWORD status = DeleteInFolder(*path, *folderFinal + L"\\" + name);
-               status != ERROR_SUCCESS) {
+      continue;
+    }
+    DWORD status = DeleteInFolder(calls, folder, *path, folder.final + L"\\" + name);
+    // The folder moved away between the check above and the handle's close: where the deletion
+    // went is unknown, and every later open by path would lead there too.
+    if (!StillAt(calls, folder)) {
+      result.notDeleted.push_back({name, status == ERROR_SUCCESS ? kLeadsElsewhere : status});
+      result.listStatus = kLeadsElsewhere;
+      break;
+    }
+    if (status == ERROR_SUCCESS) {
+      status = Gone(calls, folder, name);
+    }
+    if (status != ERROR_SUCCESS) {
       result.notDeleted.push_back({name, status});
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RacingFileCalls.h"
 #include "file/LibFile.h"
 #include "support/HostFiles.h"
 #include "support/TestFiles.h"
@@ -174,17 +175,33 @@ TEST(NameMatches, WildcardsOverTheLongName) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {L"*.*", L"a.txt", true},           {L"*.*", L"README", true},
-      {L"*.*", L".hidden", true},         {L"*", L"x.y.z", true},
-      {L"*.txt", L"a.txt", true},         {L"*.txt", L"B.TXT", true},
-      {L"*.txt", L"a.txtold", false},     {L"*.txt", L"a.txt~", false},
-      {L"*.txt", L"txt", false},          {L"*.txt", L".txt", true},
-      {L"?.txt", L"a.txt", true},         {L"?.txt", L"ab.txt", false},
-      {L"?.txt", L".txt", false},         {L"a*b*c", L"aXbYbZc", true},
-      {L"a*b*c", L"aXbYcZ", false},       {L"a.*", L"a", true},
-      {L"a.*", L"a.b.c", true},           {L"a.*", L"ab", false},
-      {L"*.log", L"a.txt", false},        {L"caf\u00e9.*", L"CAF\u00c9.TXT", true},
-      {L"exact.txt", L"exact.txt", true}, {L"exact.txt", L"exact.txt2", false},
+      {L"*.*", L"a.txt", true},
+      {L"*.*", L"README", true},
+      {L"*.*", L".hidden", true},
+      {L"*", L"x.y.z", true},
+      {L"*.txt", L"a.txt", true},
+      {L"*.txt", L"B.TXT", true},
+      {L"*.txt", L"a.txtold", false},
+      {L"*.txt", L"a.txt~", false},
+      {L"*.txt", L"txt", false},
+      {L"*.txt", L".txt", true},
+      {L"?.txt", L"a.txt", true},
+      {L"?.txt", L"ab.txt", false},
+      {L"?.txt", L".txt", false},
+      {L"a*b*c", L"aXbYbZc", true},
+      {L"a*b*c", L"aXbYcZ", false},
+      {L"a.*", L"a", true},
+      {L"a.*", L"a.b.c", true},
+      {L"a.*", L"ab", false},
+      {L"*.log", L"a.txt", false},
+      {L"caf\u00e9.*", L"CAF\u00c9.TXT", true},
+      {L"exact.txt", L"exact.txt", true},
+      {L"exact.txt", L"exact.txt2", false},
+      // A trailing "*" also stands for an empty rest.
+      {L"a*", L"a", true},
+      {L"*.txt*", L"x.txt", true},
+      {L"a**", L"a", true},
+      {L"a*", L"b", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NameMatches(c.pattern, c.name), c.matches)
@@ -256,6 +273,80 @@ TEST_F(DeleteFilesTest, AFileOpenForDeletionElsewhereIsLeftAlone) {
     EXPECT_FALSE(PathExists(folder_ + "\\free.txt"));
   }
   EXPECT_TRUE(PathExists(folder_ + "\\held.txt"));
+}
+
+TEST_F(DeleteFilesTest, AFileWhoseNameStandsAfterItsDeletionIsReported) {
+  // A holder that lets others delete the file defers the deletion until it closes its handle:
+  // the name stands meanwhile, so the file is not reported deleted.
+  MakeFile(folder_ + "\\held.txt");
+  MakeFile(folder_ + "\\free.txt");
+  {
+    const UniqueFile holder(::CreateFileA((folder_ + "\\held.txt").c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.*");
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, L"held.txt");
+    EXPECT_EQ(result.notDeleted[0].status, kStillStands);
+    EXPECT_FALSE(PathExists(folder_ + "\\free.txt"));
+  }
+  EXPECT_FALSE(PathExists(folder_ + "\\held.txt")) << "the deletion goes once the holder closes";
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+TEST_F(DeleteFilesTest, AListedFileThatHasBecomeAFolderStays) {
+  for (const char* name : {"a.txt", "victim.txt", "z.txt"}) {
+    MakeFile(folder_ + "\\" + name);
+  }
+  const std::string victim = folder_ + "\\victim.txt";
+  RacingFileCalls calls;
+  // Between the listing and its open, another process puts an empty folder in the file's place.
+  calls.beforeCreateFile = [&](const std::string& path) {
+    if (path == victim && !IsFolder(victim)) {
+      ASSERT_NE(::DeleteFileA(victim.c_str()), 0);
+      ASSERT_NE(::CreateDirectoryA(victim.c_str(), nullptr), 0);
+    }
+  };
+
+  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+  EXPECT_EQ(result.listStatus, 0U);
+  ASSERT_EQ(result.notDeleted.size(), 1U);
+  EXPECT_EQ(result.notDeleted[0].name, L"victim.txt");
+  EXPECT_EQ(result.notDeleted[0].status, static_cast<std::uint32_t>(ERROR_DIRECTORY));
+  EXPECT_TRUE(IsFolder(victim)) << "the folder must stay";
+  EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
+  EXPECT_FALSE(PathExists(folder_ + "\\z.txt"));
+}
+
+TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
+  const std::vector<std::string> names = {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"};
+  for (const std::string& name : names) {
+    MakeFile(folder_ + "\\" + name);
+  }
+  RacingFileCalls calls;
+  calls.failListingAfter = 5;  // "." and "..", where listed, among them
+
+  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+  EXPECT_EQ(result.listStatus, static_cast<std::uint32_t>(ERROR_NETNAME_DELETED));
+  EXPECT_FALSE(result.Complete());
+  EXPECT_TRUE(result.notDeleted.empty());
+  ASSERT_EQ(calls.listed.size(), 5U);
+  int deleted = 0;
+  for (const std::string& name : names) {
+    const bool listed =
+        std::find(calls.listed.begin(), calls.listed.end(), FromAnsi(name)) != calls.listed.end();
+    EXPECT_EQ(PathExists(folder_ + "\\" + name), !listed) << name << " listed: " << listed;
+    deleted += listed ? 1 : 0;
+  }
+  EXPECT_GE(deleted, 3) << "the files listed before the failure still go";
 }
 
 // Host symbolic links, made by the test on the host's own file system, in a folder on the
@@ -389,6 +480,141 @@ TEST_F(DeleteFilesLinksTest, AFolderThatLeadsElsewhereIsNotEmptied) {
     ExpectOutsideIntact();
     RemoveOnHost(In(c.link));
   }
+}
+
+// Whether the host holds anything at that path below a host folder, a link whatever it points at
+// included. The host's own test, since the prefix's lookup ignores case and finds a twin.
+bool OnHost(const std::string& folder, const std::string& path) {
+  const std::string full = ShellQuoted(folder + "/" + path);
+  return RunOnHost("test -e " + full + " -o -L " + full) == 0;
+}
+
+// Names that differ only in case, made on the host, whose file system tells case apart: each is
+// another object, and a link to a twin leads elsewhere.
+struct CaseTwinCase {
+  const char* label;
+  const char* setUp;       // host commands, run in an empty folder
+  const wchar_t* pattern;  // below that folder
+  std::uint32_t listStatus;
+  std::map<std::wstring, std::uint32_t> notDeleted;
+  std::vector<std::string> stays;  // below that folder, as the disk spells them
+  std::vector<std::string> gone;
+};
+
+TEST_F(DeleteFilesLinksTest, ANameInAnotherCaseIsAnotherObject) {
+  const std::vector<CaseTwinCase> cases = {
+      {"a file, a link to its twin in the folder of the other case",
+       "mkdir clean CLEAN && echo t > CLEAN/x.txt && echo p > clean/plain.txt && "
+       "ln -s ../CLEAN/x.txt clean/x.txt",
+       L"clean\\*.*",
+       0,
+       {{L"x.txt", kLeadsElsewhere}},
+       {"CLEAN/x.txt", "clean/x.txt"},
+       {"clean/plain.txt"}},
+      {"the folder, a link to its twin",
+       "mkdir REAL && echo k > REAL/keep.txt && ln -s REAL real",
+       L"real\\*.*",
+       kLeadsElsewhere,
+       {},
+       {"REAL/keep.txt", "real"},
+       {}},
+      {"a parent, a link to its twin",
+       "mkdir -p TOP/sub && echo k > TOP/sub/keep.txt && ln -s TOP top",
+       L"top\\sub\\*.*",
+       kLeadsElsewhere,
+       {},
+       {"TOP/sub/keep.txt"},
+       {}},
+      // The system's lookup ignores case where no name matches exactly.
+      {"the folder named in another case than the disk's",
+       "mkdir Tandrel && echo a > Tandrel/a.txt",
+       L"tandrel\\*.*",
+       0,
+       {},
+       {},
+       {"Tandrel/a.txt"}},
+      {"the folder named exactly, its twin a folder too",
+       "mkdir Tandrel tandrel && echo a > Tandrel/a.txt && echo b > tandrel/b.txt",
+       L"tandrel\\*.*",
+       0,
+       {},
+       {"Tandrel/a.txt"},
+       {"tandrel/b.txt"}},
+  };
+  const std::wstring dir = In(L"case");
+  const std::string host = HostPath(dir);
+  for (const CaseTwinCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir " + ShellQuoted(host) +
+                        " && cd " + ShellQuoted(host) + " && " + c.setUp),
+              0);
+
+    const FileDeletion result = DeleteFiles(dir + L"\\" + c.pattern);
+
+    EXPECT_EQ(result.listStatus, c.listStatus);
+    std::map<std::wstring, std::uint32_t> refused;
+    for (const FileNotDeleted& entry : result.notDeleted) {
+      refused[entry.name] = entry.status;
+    }
+    EXPECT_EQ(refused, c.notDeleted);
+    for (const std::string& path : c.stays) {
+      EXPECT_TRUE(OnHost(host, path)) << path << " must stay";
+    }
+    for (const std::string& path : c.gone) {
+      EXPECT_FALSE(OnHost(host, path)) << path << " must go";
+    }
+    ExpectOutsideIntact();
+  }
+  RemoveOnHost(dir);
+}
+
+// The named folder moved away on the host during the deletion, a link to another folder put in
+// its place: a host process honours no sharing, so the held handle cannot stop it.
+class DeleteFilesMovedTest : public DeleteFilesLinksTest {
+ protected:
+  void SetUp() override {
+    DeleteFilesLinksTest::SetUp();
+    host_ = HostPath(base_);
+    MakeFolder(In(L"clean"));
+    for (const wchar_t* name : kNames) {
+      MakeFile(In(L"clean\\") + name);
+      MakeFile(In(L"outside\\") + name);
+    }
+  }
+  // The step of the other process: the folder moved to "moved", a link to "outside" in its
+  // place.
+  void Move() const {
+    ASSERT_EQ(RunOnHost("cd " + ShellQuoted(host_) + " && mv clean moved && ln -s outside clean"),
+              0);
+  }
+
+  static constexpr const wchar_t* kNames[] = {L"1.txt", L"2.txt", L"3.txt"};
+  std::string host_;
+};
+
+TEST_F(DeleteFilesMovedTest, AMoveBeforeTheHandleClosesWithdrawsTheDeletionAndStops) {
+  RacingFileCalls calls;
+  bool moved = false;
+  calls.afterDisposition = [&] {
+    if (!moved) {
+      moved = true;
+      Move();
+    }
+  };
+
+  const FileDeletion result = DeleteFiles(calls, In(L"clean\\*.*"));
+
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(result.listStatus, kLeadsElsewhere);
+  ASSERT_EQ(result.notDeleted.size(), 1U);
+  EXPECT_EQ(result.notDeleted[0].status, kLeadsElsewhere);
+  for (const wchar_t* name : kNames) {
+    EXPECT_TRUE(OnHost(host_, "moved/" + ToAnsi(name))) << ToAnsi(name);
+    EXPECT_TRUE(OnHost(host_, "outside/" + ToAnsi(name))) << ToAnsi(name);
+  }
+  ExpectOutsideIntact();
+  RemoveOnHost(In(L"clean"));
+  RemoveOnHost(In(L"moved"));
 }
 
 // Names that the ANSI code page cannot carry, made with the wide calls on the prefix's own drive.
