@@ -22,6 +22,9 @@ class FileCalls {
   // GetFinalPathNameByHandleW with flags 0.
   virtual DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size) = 0;
   virtual DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer) = 0;
+  // GetFileInformationByHandleEx, for the listing of a held folder.
+  virtual BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass,
+                                            LPVOID info, DWORD size) = 0;
   // FindFirstFileExW with FindExInfoBasic and FindExSearchNameMatch.
   virtual HANDLE FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) = 0;
   virtual BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) = 0;

@@ -22,9 +22,11 @@ struct FileNotDeleted {
   // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
   // name that the code page cannot carry as it stands, 123 (ERROR_INVALID_NAME) for one that
   // would be taken as a path or as another name. Neither is tried. kLeadsElsewhere for a link
-  // whose open reaches an object outside the folder, or for a file whose folder moved away
-  // before its deletion was done; 267 (ERROR_DIRECTORY) for a name that is a
-  // folder by the time it is opened; kStillStands for one whose name stood after its deletion.
+  // whose open reaches an object outside the folder, for a name whose open reaches another
+  // object than the folder lists under it (a folder above moved), and for one that a file
+  // outside the folder could pass for; 267 (ERROR_DIRECTORY) for a name that is a folder by the
+  // time it is opened; kStillStands for one whose name stood after its deletion; the status of
+  // the second listing for a file whose deletion that listing failed to confirm.
   std::uint32_t status = 0;
 };
 
@@ -33,8 +35,8 @@ struct FileDeletion {
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
   // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
   // stands, and kLeadsElsewhere when the folder is, or lies below, a link or junction that
-  // leads elsewhere, in both cases nothing tried, or that has moved away during the deletion,
-  // the files after it not tried. A folder that does not exist, or holds no
+  // leads elsewhere; in both cases nothing is tried. Also the status of the second listing,
+  // which confirms the deletions, when that one fails. A folder that does not exist, or holds no
   // match, is not a failure.
   std::uint32_t listStatus = 0;
 

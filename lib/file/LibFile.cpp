@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -37,6 +39,10 @@ class Kernel32Calls final : public FileCalls {
   }
   DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer) override {
     return ::GetFullPathNameW(path, size, buffer, nullptr);
+  }
+  BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info,
+                                    DWORD size) override {
+    return ::GetFileInformationByHandleEx(file, infoClass, info, size);
   }
   HANDLE FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) override {
     return ::FindFirstFileExW(path, FindExInfoBasic, data, FindExSearchNameMatch, nullptr, 0);
@@ -144,11 +150,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
          a.compare(root, std::wstring::npos, b, root, std::wstring::npos) == 0;
 }
 
-bool SameObject(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // Where the object that the handle holds lies, links resolved, without the verbatim prefix.
 std::optional<std::wstring> FinalPath(FileCalls& calls, HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
@@ -213,45 +214,86 @@ std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path)
   return disk;
 }
 
-// The folder that a deletion holds open: the path it was named by, what its handle holds and
-// that handle's final path, checked to be the named path.
-struct HeldFolder {
-  std::string ansiPath;
-  std::wstring path;  // "" or ending in a separator, ready for a name
-  BY_HANDLE_FILE_INFORMATION info{};
-  std::wstring final;
+// An entry of a folder's listing: its long name, the file system's id of the object (0 where
+// the file system has none) and its attributes.
+struct Listed {
+  std::wstring name;
+  std::uint64_t id = 0;
+  DWORD attributes = 0;
 };
 
-// Whether the folder's path still leads to the folder held: a host process, which no sharing
-// binds, may have moved it and put another folder or a link in its place.
-bool StillAt(FileCalls& calls, const HeldFolder& folder) {
-  const UniqueFile file(calls.CreateFileA(
-      folder.ansiPath.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_BACKUP_SEMANTICS));
-  BY_HANDLE_FILE_INFORMATION info{};
-  return file && calls.GetFileInformationByHandle(file.get(), &info) != 0 &&
-         SameObject(info, folder.info);
+// Lists the folder that the handle holds, not whatever its path leads to by now, into entries;
+// ERROR_SUCCESS at its end, otherwise the status of the failing call, the entries listed before
+// it kept.
+DWORD ListHeld(FileCalls& calls, HANDLE folder, std::vector<Listed>& entries) {
+  constexpr DWORD kSize = 64 * 1024;
+  // Of 64-bit words, so that the entries' 64-bit fields are aligned.
+  std::vector<std::uint64_t> buffer(kSize / sizeof(std::uint64_t));
+  FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (calls.GetFileInformationByHandleEx(folder, infoClass, buffer.data(), kSize) == 0) {
+      const DWORD status = FailureStatus();
+      return status == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : status;
+    }
+    infoClass = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const std::byte*>(buffer.data());
+    for (std::size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
+      entries.push_back({std::wstring(entry->FileName, entry->FileNameLength / sizeof(WCHAR)),
+                         static_cast<std::uint64_t>(entry->FileId.QuadPart),
+                         entry->FileAttributes});
+      if (entry->NextEntryOffset == 0) {
+        break;
+      }
+      offset += entry->NextEntryOffset;
+    }
+  }
 }
 
-// ERROR_SUCCESS when the folder's listing no longer holds the name, as the disk spells it;
-// kStillStands when it does (a deletion that another process's handle with delete sharing
-// defers until that handle closes); otherwise why the lookup failed.
-DWORD Gone(FileCalls& calls, const HeldFolder& folder, const std::wstring& name) {
-  WIN32_FIND_DATAW data{};
-  const UniqueFind find(calls.FindFirstFileExW((folder.path + name).c_str(), &data));
-  if (!find) {
-    const DWORD status = FailureStatus();
-    return IsNotFound(status) ? ERROR_SUCCESS : status;
+// Names of the folder that a file outside it could pass for. Under Wine a host file name may
+// hold "\": the final path of the file "y\f" of the folder x reads "x\y\f", as that of the file
+// f of the folder x\y does, and a link f in x\y to it would pass every check of paths and ids.
+// Each folder above is listed for a name that, joined to it, reads as the path of a file of
+// this folder. On Windows no name holds "\" and none is found; a folder above that cannot be
+// listed is passed over.
+std::vector<std::wstring> ShadowedNames(FileCalls& calls, const std::wstring& folderFinal) {
+  std::vector<std::wstring> shadowed;
+  const std::wstring prefix = folderFinal + L"\\";
+  const std::size_t root = RootLength(folderFinal);
+  for (std::size_t cut = folderFinal.rfind(L'\\'); cut != std::wstring::npos && cut >= root;
+       cut = cut == 0 ? std::wstring::npos : folderFinal.rfind(L'\\', cut - 1)) {
+    std::wstring above = folderFinal.substr(0, cut + 1);
+    WIN32_FIND_DATAW data{};
+    const UniqueFind find(calls.FindFirstFileExW((above + L"*").c_str(), &data));
+    if (!find) {
+      continue;
+    }
+    do {
+      const std::wstring_view name(data.cFileName);
+      if (name.find(L'\\') == std::wstring_view::npos) {
+        continue;
+      }
+      const std::wstring path = above + data.cFileName;
+      if (path.starts_with(prefix) && path.find(L'\\', prefix.size()) == std::wstring::npos) {
+        shadowed.push_back(path.substr(prefix.size()));
+      }
+    } while (calls.FindNextFileW(find.get(), &data) != 0);
   }
-  return name == data.cFileName ? kStillStands : ERROR_SUCCESS;
+  return shadowed;
+}
+
+std::uint64_t FileId(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow;
 }
 
 // Opens the file at path as itself (a link, not its target, where the system allows), and
 // deletes it through that handle only when the object the handle holds is a file whose final
-// path is expected. Others cannot open it for deletion or renaming while it is held, so the
-// object checked is the object deleted. ERROR_SUCCESS once deleted; otherwise why it stays.
-DWORD DeleteInFolder(FileCalls& calls, const HeldFolder& folder, const std::string& path,
-                     const std::wstring& expected) {
+// path is expected and, where the file system gives ids, the very object that the held folder
+// listed under that name. Others cannot open it for deletion or renaming while it is held, so
+// the object checked is the object deleted. ERROR_SUCCESS once its deletion is set; otherwise
+// why it stays.
+DWORD DeleteInFolder(FileCalls& calls, const std::string& path, const std::wstring& expected,
+                     const Listed& listed) {
   const UniqueFile file(calls.CreateFileA(
       path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
@@ -269,21 +311,15 @@ DWORD DeleteInFolder(FileCalls& calls, const HeldFolder& folder, const std::stri
   if (!final) {
     return FailureStatus();
   }
-  if (!SamePath(*final, expected)) {
+  // The path by which it was opened may lead elsewhere by now (a folder above moved), while the
+  // held folder's listing names what lies in that folder itself.
+  if (!SamePath(*final, expected) || (listed.id != 0 && FileId(info) != listed.id)) {
     return kLeadsElsewhere;
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   if (calls.SetFileDisposition(file.get(), disposition) == 0) {
     return FailureStatus();
-  }
-  // Under Wine the file goes only when the handle closes, by the path it was opened at, so a
-  // folder moved away meanwhile would send the deletion to whatever now lies at that path: the
-  // deletion is withdrawn.
-  if (!StillAt(calls, folder)) {
-    disposition.DeleteFile = FALSE;
-    calls.SetFileDisposition(file.get(), disposition);
-    return kLeadsElsewhere;
   }
   return ERROR_SUCCESS;
 }
@@ -342,17 +378,16 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
     return result;
   }
   const std::size_t cut = pattern.find_last_of(L"\\/") + 1;  // 0 without a separator
-  HeldFolder folder;
-  folder.path = pattern.substr(0, cut);
+  const std::wstring folder = pattern.substr(0, cut);
   const std::wstring namePattern = pattern.substr(cut);
 
   // The folder is held open without delete sharing for the whole deletion, so that no other
   // process can rename, move or delete it meanwhile, and it must be itself: its final path is
   // the path it was named by, as the disk spells it.
-  folder.ansiPath = folder.path.empty() ? std::string(".") : ansiPattern->substr(0, cut);
-  const UniqueFile held(
-      calls.CreateFileA(folder.ansiPath.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+  const std::string ansiFolder = folder.empty() ? std::string(".") : ansiPattern->substr(0, cut);
+  const UniqueFile held(calls.CreateFileA(ansiFolder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          FILE_FLAG_BACKUP_SEMANTICS));
   if (!held) {
     const DWORD status = FailureStatus();
     if (!IsNotFound(status)) {
@@ -360,16 +395,17 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
     }
     return result;
   }
-  if (calls.GetFileInformationByHandle(held.get(), &folder.info) == 0) {
+  BY_HANDLE_FILE_INFORMATION folderInfo{};
+  if (calls.GetFileInformationByHandle(held.get(), &folderInfo) == 0) {
     result.listStatus = FailureStatus();
     return result;
   }
-  if (!IsDirectory(folder.info.dwFileAttributes)) {
+  if (!IsDirectory(folderInfo.dwFileAttributes)) {
     return result;  // a file, not a folder: nothing lies in it
   }
   const std::optional<std::wstring> folderFinal = FinalPath(calls, held.get());
   const std::optional<std::wstring> folderNamed =
-      DiskPath(calls, folder.path.empty() ? std::wstring(L".") : folder.path);
+      DiskPath(calls, folder.empty() ? std::wstring(L".") : folder);
   if (!folderFinal || !folderNamed) {
     result.listStatus = FailureStatus();
     return result;
@@ -378,61 +414,70 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
     result.listStatus = kLeadsElsewhere;
     return result;
   }
-  folder.final = *folderFinal;
 
-  // The folder is listed with the wide calls, which give each file's true name; the ANSI listing
-  // gives the code page's best fit instead, and a name such as "..＼x" would come back as a
-  // path ("..\x") leading out of the folder. The whole folder is listed and matched here against
-  // the long names, since the system's own matching takes short names too ("*.txt" would match
-  // "a.txtold" as A~1.TXT). The names are gathered first and the search closed before anything
-  // is deleted, so that the deletions cannot disturb the listing.
-  std::vector<std::wstring> names;
-  {
-    WIN32_FIND_DATAW data{};
-    const UniqueFind find(calls.FindFirstFileExW((folder.path + L"*").c_str(), &data));
-    if (!find) {
-      const DWORD status = FailureStatus();
-      if (!IsNotFound(status) && status != ERROR_NO_MORE_FILES) {
-        result.listStatus = status;
-      }
-      return result;
-    }
-    do {
-      if (!IsDirectory(data.dwFileAttributes) && NameMatches(namePattern, data.cFileName)) {
-        names.emplace_back(data.cFileName);
-      }
-    } while (calls.FindNextFileW(find.get(), &data) != 0);
-    if (const DWORD status = ::GetLastError(); status != ERROR_NO_MORE_FILES) {
-      result.listStatus = status != ERROR_SUCCESS ? status : ERROR_GEN_FAILURE;
+  // The held folder is listed through its handle, whatever its path leads to by now, with the
+  // wide calls, which give each file's true name; the ANSI listing gives the code page's best fit
+  // instead, and a name such as "..＼x" would come back as a path ("..\x") leading out of the
+  // folder. The whole folder is listed and matched here against the long names, since the
+  // system's own matching takes short names too ("*.txt" would match "a.txtold" as A~1.TXT).
+  // The names are gathered first, so that the deletions cannot disturb the listing.
+  std::vector<Listed> entries;
+  result.listStatus = ListHeld(calls, held.get(), entries);
+  std::vector<Listed> matches;
+  for (Listed& entry : entries) {
+    if (!IsDirectory(entry.attributes) && NameMatches(namePattern, entry.name)) {
+      matches.push_back(std::move(entry));
     }
   }
+  const std::vector<std::wstring> shadowed =
+      matches.empty() ? std::vector<std::wstring>() : ShadowedNames(calls, *folderFinal);
 
   // Only a plain name whose path converts exactly is opened, by the ANSI call, which then names
-  // that very file in that very folder. Any other file stays and is reported. A file counts as
-  // deleted only when its name is gone from the folder afterwards.
-  for (const std::wstring& name : names) {
+  // that very file in that very folder. Any other file stays and is reported.
+  std::vector<Listed> deleted;
+  for (Listed& entry : matches) {
+    const std::wstring& name = entry.name;
     if (!IsPlainName(name)) {
       result.notDeleted.push_back({name, ERROR_INVALID_NAME});
       continue;
     }
-    const std::optional<std::string> path = ToAnsiExact(folder.path + name);
-    if (!path) {
-      result.notDeleted.push_back({name, ERROR_NO_UNICODE_TRANSLATION});
+    if (std::find(shadowed.begin(), shadowed.end(), name) != shadowed.end()) {
+      result.notDeleted.push_back({name, kLeadsElsewhere});
       continue;
     }
-    DWORD status = DeleteInFolder(calls, folder, *path, folder.final + L"\\" + name);
-    // The folder moved away between the check above and the handle's close: where the deletion
-    // went is unknown, and every later open by path would lead there too.
-    if (!StillAt(calls, folder)) {
-      result.notDeleted.push_back({name, status == ERROR_SUCCESS ? kLeadsElsewhere : status});
-      result.listStatus = kLeadsElsewhere;
-      break;
-    }
-    if (status == ERROR_SUCCESS) {
-      status = Gone(calls, folder, name);
-    }
-    if (status != ERROR_SUCCESS) {
+    const std::optional<std::string> path = ToAnsiExact(folder + name);
+    if (!path) {
+      result.notDeleted.push_back({name, ERROR_NO_UNICODE_TRANSLATION});
+    } else if (const DWORD status =
+                   DeleteInFolder(calls, *path, *folderFinal + L"\\" + name, entry);
+               status != ERROR_SUCCESS) {
       result.notDeleted.push_back({name, status});
+    } else {
+      deleted.push_back(std::move(entry));
+    }
+  }
+
+  // A file counts as deleted only when the held folder no longer lists it: its deletion waits
+  // while another process holds it open with delete sharing, and under Wine, where the file goes
+  // only as its handle closes and only if its path still leads to it, it stays when a folder
+  // above was moved meanwhile.
+  if (!deleted.empty()) {
+    std::vector<Listed> after;
+    if (const DWORD status = ListHeld(calls, held.get(), after); status != ERROR_SUCCESS) {
+      // Nothing tells which of them went.
+      result.listStatus = status;
+      for (const Listed& entry : deleted) {
+        result.notDeleted.push_back({entry.name, status});
+      }
+      return result;
+    }
+    for (const Listed& entry : after) {
+      const auto same = [&](const Listed& gone) {
+        return gone.name == entry.name && gone.id == entry.id;
+      };
+      if (std::any_of(deleted.begin(), deleted.end(), same)) {
+        result.notDeleted.push_back({entry.name, kStillStands});
+      }
     }
   }
   return result;

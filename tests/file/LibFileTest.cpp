@@ -331,6 +331,7 @@ TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
     MakeFile(folder_ + "\\" + name);
   }
   RacingFileCalls calls;
+  calls.listingBytes = 200;    // one entry a part
   calls.failListingAfter = 5;  // "." and "..", where listed, among them
 
   const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
@@ -338,7 +339,10 @@ TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
   EXPECT_EQ(result.listStatus, static_cast<std::uint32_t>(ERROR_NETNAME_DELETED));
   EXPECT_FALSE(result.Complete());
   EXPECT_TRUE(result.notDeleted.empty());
-  ASSERT_EQ(calls.listed.size(), 5U);
+  // The five entries of the first listing, and those of the second, which confirms the
+  // deletions: the files listed before the failure go, the others stay.
+  ASSERT_GE(calls.listed.size(), 5U);
+  calls.listed.resize(5);
   int deleted = 0;
   for (const std::string& name : names) {
     const bool listed =
@@ -575,9 +579,7 @@ class DeleteFilesMovedTest : public DeleteFilesLinksTest {
   void SetUp() override {
     DeleteFilesLinksTest::SetUp();
     host_ = HostPath(base_);
-    MakeFolder(In(L"clean"));
     for (const wchar_t* name : kNames) {
-      MakeFile(In(L"clean\\") + name);
       MakeFile(In(L"outside\\") + name);
     }
   }
@@ -592,29 +594,106 @@ class DeleteFilesMovedTest : public DeleteFilesLinksTest {
   std::string host_;
 };
 
-TEST_F(DeleteFilesMovedTest, AMoveBeforeTheHandleClosesWithdrawsTheDeletionAndStops) {
-  RacingFileCalls calls;
-  bool moved = false;
-  calls.afterDisposition = [&] {
-    if (!moved) {
-      moved = true;
-      Move();
-    }
+// When the move comes: before the first file's open, or after its deletion is set and before
+// its handle closes. Under Wine a file goes only as its handle closes, and only if its path
+// still leads to it; on Windows it goes through the handle.
+enum class MoveAt { Listing, FirstOpen, FirstDisposition };
+struct MoveCase {
+  const char* label;
+  MoveAt at;
+  std::uint32_t listStatus;
+  std::map<std::uint32_t, std::size_t> statuses;  // how many files were reported with each
+};
+
+TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
+  const std::vector<MoveCase> cases = {
+      // Wine 8 lists no held folder that has been moved (6): nothing is tried.
+      {"before the listing", MoveAt::Listing, ERROR_INVALID_HANDLE, {}},
+      // Each open by path reaches another object than the folder lists.
+      {"before the first open", MoveAt::FirstOpen, 0, {{kLeadsElsewhere, 3}}},
+      // The first file stays, its path leading elsewhere when its handle closes; the listing
+      // that would confirm its deletion fails as above.
+      {"after the first deletion is set",
+       MoveAt::FirstDisposition,
+       ERROR_INVALID_HANDLE,
+       {{ERROR_INVALID_HANDLE, 1}, {kLeadsElsewhere, 2}}},
   };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveOnHost(In(L"clean"));
+    RemoveOnHost(In(L"moved"));
+    MakeFolder(In(L"clean"));
+    for (const wchar_t* name : kNames) {
+      MakeFile(In(L"clean\\") + name);
+    }
+    RacingFileCalls calls;
+    bool moved = false;
+    const auto move = [&] {
+      if (!moved) {
+        moved = true;
+        Move();
+      }
+    };
+    const std::string firstFile = ToAnsi(In(L"clean\\"));
+    if (c.at == MoveAt::Listing) {
+      calls.beforeListing = move;
+    } else if (c.at == MoveAt::FirstDisposition) {
+      calls.afterDisposition = move;
+    } else {
+      calls.beforeCreateFile = [&](const std::string& path) {
+        if (path.size() > firstFile.size() && path.starts_with(firstFile)) {
+          move();
+        }
+      };
+    }
 
-  const FileDeletion result = DeleteFiles(calls, In(L"clean\\*.*"));
+    const FileDeletion result = DeleteFiles(calls, In(L"clean\\*.*"));
 
-  ASSERT_TRUE(moved);
-  EXPECT_EQ(result.listStatus, kLeadsElsewhere);
-  ASSERT_EQ(result.notDeleted.size(), 1U);
-  EXPECT_EQ(result.notDeleted[0].status, kLeadsElsewhere);
-  for (const wchar_t* name : kNames) {
-    EXPECT_TRUE(OnHost(host_, "moved/" + ToAnsi(name))) << ToAnsi(name);
-    EXPECT_TRUE(OnHost(host_, "outside/" + ToAnsi(name))) << ToAnsi(name);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(result.listStatus, c.listStatus);
+    std::map<std::uint32_t, std::size_t> statuses;
+    for (const FileNotDeleted& entry : result.notDeleted) {
+      ++statuses[entry.status];
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    for (const wchar_t* name : kNames) {
+      EXPECT_TRUE(OnHost(host_, "moved/" + ToAnsi(name))) << ToAnsi(name);
+      EXPECT_TRUE(OnHost(host_, "outside/" + ToAnsi(name))) << ToAnsi(name);
+    }
+    ExpectOutsideIntact();
   }
-  ExpectOutsideIntact();
   RemoveOnHost(In(L"clean"));
   RemoveOnHost(In(L"moved"));
+}
+
+// A host file name may hold "\": the final path of x/y\f reads "x\y\f", as that of the file f of
+// the folder x\y would, and a link f in x\y to it passes for that file. It stays, reported.
+TEST_F(DeleteFilesLinksTest, AHostNameWithABackslashIsNoFileOfTheFolder) {
+  const std::wstring dir = In(L"bs");
+  const std::string host = HostPath(dir);
+  // Python makes the names, since a host script holds no "\"; chr(92) is "\".
+  ASSERT_EQ(
+      RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir -p " + ShellQuoted(host) +
+                "/x/y && cd " + ShellQuoted(host) +
+                " && python3 -c 'import os; b = chr(92); "
+                "open(os.path.join(chr(120), chr(121) + b + chr(102)), mode=chr(119)).close(); "
+                "os.symlink(os.path.join(chr(46) * 2, chr(121) + b + chr(102)), "
+                "os.path.join(chr(120), chr(121), chr(102)))' && echo p > x/y/plain.txt"),
+      0);
+  ASSERT_EQ(RunOnHost("cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = 2"), 0)
+      << "the test needs a host file name that holds a backslash";
+
+  const FileDeletion result = DeleteFiles(dir + L"\\x\\y\\*.*");
+
+  EXPECT_EQ(result.listStatus, 0U);
+  ASSERT_EQ(result.notDeleted.size(), 1U);
+  EXPECT_EQ(result.notDeleted[0].name, L"f");
+  EXPECT_EQ(result.notDeleted[0].status, kLeadsElsewhere);
+  EXPECT_FALSE(OnHost(host, "x/y/plain.txt"));
+  EXPECT_TRUE(OnHost(host, "x/y/f"));
+  EXPECT_EQ(RunOnHost("cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = 2"), 0)
+      << "the file y\\f of x must stay";
+  RemoveOnHost(dir);
 }
 
 // Names that the ANSI code page cannot carry, made with the wide calls on the prefix's own drive.

@@ -1,6 +1,7 @@
 #include "RacingFileCalls.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstddef>
 
 namespace tdx::test {
 
@@ -33,25 +34,39 @@ DWORD RacingFileCalls::GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer)
   return System().GetFullPathNameW(path, size, buffer);
 }
 
-HANDLE RacingFileCalls::FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) {
-  HANDLE find = System().FindFirstFileExW(path, data);
-  // A listing, not the lookup of one name.
-  if (find != INVALID_HANDLE_VALUE && std::wstring_view(path).ends_with(L'*')) {
-    listed.emplace_back(data->cFileName);
+BOOL RacingFileCalls::GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass,
+                                                   LPVOID info, DWORD size) {
+  if (beforeListing) {
+    beforeListing();
   }
-  return find;
-}
-
-BOOL RacingFileCalls::FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) {
-  if (failListingAfter >= 0 && static_cast<int>(listed.size()) >= failListingAfter) {
+  if (failListingAfter >= 0 && listingParts == failListingAfter) {
+    ++listingParts;
     ::SetLastError(listingFailure);
     return FALSE;
   }
-  const BOOL found = System().FindNextFileW(find, data);
-  if (found != 0) {
-    listed.emplace_back(data->cFileName);
+  const BOOL done =
+      System().GetFileInformationByHandleEx(file, infoClass, info, std::min(size, listingBytes));
+  if (done != 0) {
+    ++listingParts;
+    const auto* bytes = static_cast<const std::byte*>(info);
+    for (std::size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
+      listed.emplace_back(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+      if (entry->NextEntryOffset == 0) {
+        break;
+      }
+      offset += entry->NextEntryOffset;
+    }
   }
-  return found;
+  return done;
+}
+
+HANDLE RacingFileCalls::FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) {
+  return System().FindFirstFileExW(path, data);
+}
+
+BOOL RacingFileCalls::FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) {
+  return System().FindNextFileW(find, data);
 }
 
 BOOL RacingFileCalls::SetFileDisposition(HANDLE file, const FILE_DISPOSITION_INFO& disposition) {

@@ -20,17 +20,23 @@ class RacingFileCalls final : public file::FileCalls {
   std::function<void(const std::string& path)> afterCreateFile;
   // Run after each successful SetFileDisposition that sets a deletion.
   std::function<void()> afterDisposition;
-  // FindNextFileW fails with listingFailure once the listing has given this many entries; never
-  // when negative.
+  // Run before each part of a held folder's listing.
+  std::function<void()> beforeListing;
+  // A held folder's listing is given in parts of at most listingBytes, and its call fails once
+  // with listingFailure after it has given failListingAfter parts; never when that is negative.
+  DWORD listingBytes = MAXDWORD;
   int failListingAfter = -1;
   DWORD listingFailure = ERROR_NETNAME_DELETED;
-  // The names that the listings gave (FindFirstFileExW of a path ending in "*", FindNextFileW).
+  int listingParts = 0;
+  // The names that the held folders' listings gave.
   std::vector<std::wstring> listed;
 
   HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD flags) override;
   BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) override;
   DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size) override;
   DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer) override;
+  BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info,
+                                    DWORD size) override;
   HANDLE FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) override;
   BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) override;
   BOOL SetFileDisposition(HANDLE file, const FILE_DISPOSITION_INFO& disposition) override;
