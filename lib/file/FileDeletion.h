@@ -17,6 +17,11 @@ inline constexpr std::uint32_t kLeadsElsewhere = 681;
 // it only when that process closes it.
 inline constexpr std::uint32_t kStillStands = 80;
 
+// The status of the file whose deletion was about to be set when the pattern's folder was found
+// moved away from its path (ERROR_FILE_INVALID), and then the listing's status: the files after it
+// are not tried.
+inline constexpr std::uint32_t kFolderMoved = 1006;
+
 struct FileNotDeleted {
   std::wstring name;  // the file's true name within the pattern's folder
   // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
@@ -35,7 +40,8 @@ struct FileDeletion {
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
   // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
   // stands, and kLeadsElsewhere when the folder is, or lies below, a link or junction that
-  // leads elsewhere; in both cases nothing is tried. Also the status of the second listing,
+  // leads elsewhere; in both cases nothing is tried. kFolderMoved when the folder moved away
+  // during the deletion. Also the status of the second listing,
   // which confirms the deletions, when that one fails. A folder that does not exist, or holds no
   // match, is not a failure.
   std::uint32_t listStatus = 0;

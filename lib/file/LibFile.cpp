@@ -282,6 +282,23 @@ std::vector<std::wstring> ShadowedNames(FileCalls& calls, const std::wstring& fo
   return shadowed;
 }
 
+bool SameObject(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the folder's path still leads to the held folder: a fresh open by that path holds the
+// same object. A host process under Wine honours no sharing and may move the folder, and Wine's
+// final paths, made by path as each handle opens, can miss it; so this is asked again before
+// each deletion.
+bool StillAt(FileCalls& calls, const std::string& folder, const BY_HANDLE_FILE_INFORMATION& held) {
+  const UniqueFile file(calls.CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          FILE_FLAG_BACKUP_SEMANTICS));
+  BY_HANDLE_FILE_INFORMATION info{};
+  return file && calls.GetFileInformationByHandle(file.get(), &info) != 0 && SameObject(info, held);
+}
+
 std::uint64_t FileId(const BY_HANDLE_FILE_INFORMATION& info) {
   return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow;
 }
@@ -293,7 +310,8 @@ std::uint64_t FileId(const BY_HANDLE_FILE_INFORMATION& info) {
 // the object checked is the object deleted. ERROR_SUCCESS once its deletion is set; otherwise
 // why it stays.
 DWORD DeleteInFolder(FileCalls& calls, const std::string& path, const std::wstring& expected,
-                     const Listed& listed) {
+                     const Listed& listed, const std::string& folder,
+                     const BY_HANDLE_FILE_INFORMATION& held) {
   const UniqueFile file(calls.CreateFileA(
       path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
@@ -315,6 +333,9 @@ DWORD DeleteInFolder(FileCalls& calls, const std::string& path, const std::wstri
   // held folder's listing names what lies in that folder itself.
   if (!SamePath(*final, expected) || (listed.id != 0 && FileId(info) != listed.id)) {
     return kLeadsElsewhere;
+  }
+  if (!StillAt(calls, folder, held)) {
+    return kFolderMoved;
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
@@ -448,10 +469,14 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
     const std::optional<std::string> path = ToAnsiExact(folder + name);
     if (!path) {
       result.notDeleted.push_back({name, ERROR_NO_UNICODE_TRANSLATION});
-    } else if (const DWORD status =
-                   DeleteInFolder(calls, *path, *folderFinal + L"\\" + name, entry);
+    } else if (const DWORD status = DeleteInFolder(calls, *path, *folderFinal + L"\\" + name, entry,
+                                                   ansiFolder, folderInfo);
                status != ERROR_SUCCESS) {
       result.notDeleted.push_back({name, status});
+      if (status == kFolderMoved) {
+        result.listStatus = kFolderMoved;
+        break;
+      }
     } else {
       deleted.push_back(std::move(entry));
     }

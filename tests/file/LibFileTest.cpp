@@ -597,7 +597,7 @@ class DeleteFilesMovedTest : public DeleteFilesLinksTest {
 // When the move comes: before the first file's open, or after its deletion is set and before
 // its handle closes. Under Wine a file goes only as its handle closes, and only if its path
 // still leads to it; on Windows it goes through the handle.
-enum class MoveAt { Listing, FirstOpen, FirstDisposition };
+enum class MoveAt { Listing, FirstOpen, FirstCheck, FirstDisposition };
 struct MoveCase {
   const char* label;
   MoveAt at;
@@ -611,6 +611,9 @@ TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
       {"before the listing", MoveAt::Listing, ERROR_INVALID_HANDLE, {}},
       // Each open by path reaches another object than the folder lists.
       {"before the first open", MoveAt::FirstOpen, 0, {{kLeadsElsewhere, 3}}},
+      // The first file passed its own checks; the folder's path, asked again just before the
+      // deletion, leads elsewhere: nothing more is tried.
+      {"after the first file's checks", MoveAt::FirstCheck, kFolderMoved, {{kFolderMoved, 1}}},
       // The first file stays, its path leading elsewhere when its handle closes; the listing
       // that would confirm its deletion fails as above.
       {"after the first deletion is set",
@@ -634,14 +637,21 @@ TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
         Move();
       }
     };
-    const std::string firstFile = ToAnsi(In(L"clean\\"));
+    const std::string folderPath = ToAnsi(In(L"clean\\"));  // the folder, as opened
+    int folderOpens = 0;
     if (c.at == MoveAt::Listing) {
       calls.beforeListing = move;
+    } else if (c.at == MoveAt::FirstCheck) {
+      calls.beforeCreateFile = [&](const std::string& path) {
+        if (path == folderPath && ++folderOpens == 2) {  // the held open, then the first check
+          move();
+        }
+      };
     } else if (c.at == MoveAt::FirstDisposition) {
       calls.afterDisposition = move;
     } else {
       calls.beforeCreateFile = [&](const std::string& path) {
-        if (path.size() > firstFile.size() && path.starts_with(firstFile)) {
+        if (path.size() > folderPath.size() && path.starts_with(folderPath)) {
           move();
         }
       };
