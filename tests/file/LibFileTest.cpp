@@ -249,6 +249,12 @@ TEST_F(DeleteFilesTest, AFolderNamedByItsShortNameIsStillItself) {
 
   EXPECT_TRUE(DeleteFiles(FromAnsi(shortFolder) + L"\\*.*").Complete());
   EXPECT_FALSE(PathExists(longFolder + "\\a.txt"));
+  // The drive letter in the other case: a drive's name has no case of its own.
+  MakeFile(longFolder + "\\b.txt");
+  std::wstring otherDrive = FromAnsi(longFolder);
+  otherDrive[0] = static_cast<wchar_t>(otherDrive[0] ^ 0x20);
+  EXPECT_TRUE(DeleteFiles(otherDrive + L"\\*.*").Complete()) << ToAnsi(otherDrive);
+  EXPECT_FALSE(PathExists(longFolder + "\\b.txt"));
 }
 
 // Open with DELETE access and every sharing, as a process that is about to rename or delete it.
@@ -300,29 +306,52 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-TEST_F(DeleteFilesTest, AListedFileThatHasBecomeAFolderStays) {
-  for (const char* name : {"a.txt", "victim.txt", "z.txt"}) {
-    MakeFile(folder_ + "\\" + name);
-  }
-  const std::string victim = folder_ + "\\victim.txt";
-  RacingFileCalls calls;
-  // Between the listing and its open, another process puts an empty folder in the file's place.
-  calls.beforeCreateFile = [&](const std::string& path) {
-    if (path == victim && !IsFolder(victim)) {
-      ASSERT_NE(::DeleteFileA(victim.c_str()), 0);
-      ASSERT_NE(::CreateDirectoryA(victim.c_str(), nullptr), 0);
-    }
+// What another process puts in a listed file's place between the listing and the file's open.
+struct ReplacementCase {
+  const char* label;
+  bool folder;  // an empty folder; otherwise another file of the same name
+  std::uint32_t status;
+};
+
+TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
+  const std::vector<ReplacementCase> cases = {
+      {"an empty folder", true, ERROR_DIRECTORY},
+      // Its path and name are the listed ones, but it is not the object listed.
+      {"another file", false, kLeadsElsewhere},
   };
+  const std::string victim = folder_ + "\\victim.txt";
+  for (const ReplacementCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveAll(victim);
+    for (const char* name : {"a.txt", "victim.txt", "z.txt"}) {
+      MakeFile(folder_ + "\\" + name);
+    }
+    RacingFileCalls calls;
+    bool replaced = false;
+    calls.beforeCreateFile = [&](const std::string& path) {
+      if (path == victim && !replaced) {
+        replaced = true;
+        ASSERT_NE(::DeleteFileA(victim.c_str()), 0);
+        if (c.folder) {
+          ASSERT_NE(::CreateDirectoryA(victim.c_str(), nullptr), 0);
+        } else {
+          MakeFile(victim);
+        }
+      }
+    };
 
-  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+    const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
 
-  EXPECT_EQ(result.listStatus, 0U);
-  ASSERT_EQ(result.notDeleted.size(), 1U);
-  EXPECT_EQ(result.notDeleted[0].name, L"victim.txt");
-  EXPECT_EQ(result.notDeleted[0].status, static_cast<std::uint32_t>(ERROR_DIRECTORY));
-  EXPECT_TRUE(IsFolder(victim)) << "the folder must stay";
-  EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
-  EXPECT_FALSE(PathExists(folder_ + "\\z.txt"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, L"victim.txt");
+    EXPECT_EQ(result.notDeleted[0].status, c.status);
+    EXPECT_TRUE(PathExists(victim)) << "what took its place must stay";
+    EXPECT_EQ(IsFolder(victim), c.folder);
+    EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
+    EXPECT_FALSE(PathExists(folder_ + "\\z.txt"));
+  }
 }
 
 TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
