@@ -274,7 +274,7 @@ std::vector<std::wstring> ShadowedNames(FileCalls& calls, const std::wstring& fo
         continue;
       }
       const std::wstring path = above + data.cFileName;
-      if (path.starts_with(prefix) && path.find(L'\\', prefix.size()) == std::wstring::npos) {
+      if (path.starts_with(prefix)) {
         shadowed.push_back(path.substr(prefix.size()));
       }
     } while (calls.FindNextFileW(find.get(), &data) != 0);

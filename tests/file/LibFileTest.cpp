@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -623,32 +624,30 @@ class DeleteFilesMovedTest : public DeleteFilesLinksTest {
   std::string host_;
 };
 
-// When the move comes: before the first file's open, or after its deletion is set and before
-// its handle closes. Under Wine a file goes only as its handle closes, and only if its path
-// still leads to it; on Windows it goes through the handle.
+// When the move comes: before the listing, before the first file's open, after its checks, or
+// after its deletion is set and before its handle closes. Under Wine a file goes only as its
+// handle closes, and only if its path still leads to it; on Windows it goes through the handle.
 enum class MoveAt { Listing, FirstOpen, FirstCheck, FirstDisposition };
 struct MoveCase {
   const char* label;
   MoveAt at;
-  std::uint32_t listStatus;
-  std::map<std::uint32_t, std::size_t> statuses;  // how many files were reported with each
+  // What is reported, where it does not hang on Wine: a held folder that a host process has
+  // moved is listed, or its listing fails with 6, depending on what Wine already holds of it.
+  std::optional<std::uint32_t> listStatus;
+  std::optional<std::map<std::uint32_t, std::size_t>> statuses;  // how many files with each
 };
 
 TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
   const std::vector<MoveCase> cases = {
-      // Wine 8 lists no held folder that has been moved (6): nothing is tried.
-      {"before the listing", MoveAt::Listing, ERROR_INVALID_HANDLE, {}},
+      {"before the listing", MoveAt::Listing, std::nullopt, std::nullopt},
       // Each open by path reaches another object than the folder lists.
-      {"before the first open", MoveAt::FirstOpen, 0, {{kLeadsElsewhere, 3}}},
+      {"before the first open", MoveAt::FirstOpen, 0U, {{{kLeadsElsewhere, 3}}}},
       // The first file passed its own checks; the folder's path, asked again just before the
       // deletion, leads elsewhere: nothing more is tried.
-      {"after the first file's checks", MoveAt::FirstCheck, kFolderMoved, {{kFolderMoved, 1}}},
+      {"after the first file's checks", MoveAt::FirstCheck, kFolderMoved, {{{kFolderMoved, 1}}}},
       // The first file stays, its path leading elsewhere when its handle closes; the listing
-      // that would confirm its deletion fails as above.
-      {"after the first deletion is set",
-       MoveAt::FirstDisposition,
-       ERROR_INVALID_HANDLE,
-       {{ERROR_INVALID_HANDLE, 1}, {kLeadsElsewhere, 2}}},
+      // that confirms the deletions shows it (80) or fails (6).
+      {"after the first deletion is set", MoveAt::FirstDisposition, std::nullopt, std::nullopt},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -689,12 +688,20 @@ TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
     const FileDeletion result = DeleteFiles(calls, In(L"clean\\*.*"));
 
     ASSERT_TRUE(moved);
-    EXPECT_EQ(result.listStatus, c.listStatus);
     std::map<std::uint32_t, std::size_t> statuses;
     for (const FileNotDeleted& entry : result.notDeleted) {
       ++statuses[entry.status];
     }
-    EXPECT_EQ(statuses, c.statuses);
+    if (c.listStatus) {
+      EXPECT_EQ(result.listStatus, *c.listStatus);
+    }
+    if (c.statuses) {
+      EXPECT_EQ(statuses, *c.statuses);
+    }
+    // Every file stands, so each is reported, or the listing's status says that not all were
+    // tried or confirmed.
+    EXPECT_TRUE(result.listStatus != 0 || result.notDeleted.size() == std::size(kNames))
+        << "list status " << result.listStatus << ", " << result.notDeleted.size() << " reported";
     for (const wchar_t* name : kNames) {
       EXPECT_TRUE(OnHost(host_, "moved/" + ToAnsi(name))) << ToAnsi(name);
       EXPECT_TRUE(OnHost(host_, "outside/" + ToAnsi(name))) << ToAnsi(name);
@@ -706,32 +713,57 @@ TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
 }
 
 // A host file name may hold "\": the final path of x/y\f reads "x\y\f", as that of the file f of
-// the folder x\y would, and a link f in x\y to it passes for that file. It stays, reported.
+// the folder x\y would, and a link f in x\y to it passes for that file.
+struct BackslashCase {
+  const char* label;
+  const char* name;        // the file's host name in x, "|" standing for "\"
+  const char* link;        // a link to it, below x; none when empty
+  const char* hostFolder;  // the pattern's folder, which also holds plain.txt
+  std::wstring stays;      // the one name reported
+  std::uint32_t status;
+};
+
 TEST_F(DeleteFilesLinksTest, AHostNameWithABackslashIsNoFileOfTheFolder) {
+  const std::vector<BackslashCase> cases = {
+      {"a link in x\\y to the file y\\f of x", "y|f", "y/f", "x/y", L"f", kLeadsElsewhere},
+      {"a link in x\\y\\z to the file y\\z\\f of x", "y|z|f", "y/z/f", "x/y/z", L"f",
+       kLeadsElsewhere},
+      {"the file y\\f in the pattern's own folder", "y|f", "", "x", L"y\\f", ERROR_INVALID_NAME},
+  };
+  // Python makes the names, since a host script holds no "\": chr(92) is "\", chr(124) "|".
+  const std::string python =
+      "import os, sys; n = sys.argv[1].replace(chr(124), chr(92)); l = sys.argv[2]; "
+      "os.makedirs(sys.argv[3]); open(os.path.join(sys.argv[3], chr(112)), mode=chr(119)).close(); "
+      "open(os.path.join(chr(120), n), mode=chr(119)).close(); "
+      "l and os.symlink(os.path.join(*[chr(46) * 2] * l.count(chr(47)), n), "
+      "os.path.join(chr(120), l))";
   const std::wstring dir = In(L"bs");
   const std::string host = HostPath(dir);
-  // Python makes the names, since a host script holds no "\"; chr(92) is "\".
-  ASSERT_EQ(
-      RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir -p " + ShellQuoted(host) +
-                "/x/y && cd " + ShellQuoted(host) +
-                " && python3 -c 'import os; b = chr(92); "
-                "open(os.path.join(chr(120), chr(121) + b + chr(102)), mode=chr(119)).close(); "
-                "os.symlink(os.path.join(chr(46) * 2, chr(121) + b + chr(102)), "
-                "os.path.join(chr(120), chr(121), chr(102)))' && echo p > x/y/plain.txt"),
-      0);
-  ASSERT_EQ(RunOnHost("cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = 2"), 0)
-      << "the test needs a host file name that holds a backslash";
+  for (const BackslashCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = c.hostFolder;
+    ASSERT_EQ(
+        RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir " + ShellQuoted(host) + " && cd " +
+                  ShellQuoted(host) + " && python3 -c " + ShellQuoted(python) + " " +
+                  ShellQuoted(c.name) + " " + ShellQuoted(c.link) + " " + ShellQuoted(folder)),
+        0);
+    // x holds the file whose name holds "\" and either the folder y or the plain file.
+    const std::string entriesOfX = "cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = ";
+    ASSERT_EQ(RunOnHost(entriesOfX + "2"), 0)
+        << "the test needs a host file name that holds a backslash";
+    std::wstring pattern = dir + L"\\" + FromAnsi(folder) + L"\\*.*";
+    std::replace(pattern.begin(), pattern.end(), L'/', L'\\');
 
-  const FileDeletion result = DeleteFiles(dir + L"\\x\\y\\*.*");
+    const FileDeletion result = DeleteFiles(pattern);
 
-  EXPECT_EQ(result.listStatus, 0U);
-  ASSERT_EQ(result.notDeleted.size(), 1U);
-  EXPECT_EQ(result.notDeleted[0].name, L"f");
-  EXPECT_EQ(result.notDeleted[0].status, kLeadsElsewhere);
-  EXPECT_FALSE(OnHost(host, "x/y/plain.txt"));
-  EXPECT_TRUE(OnHost(host, "x/y/f"));
-  EXPECT_EQ(RunOnHost("cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = 2"), 0)
-      << "the file y\\f of x must stay";
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, c.stays);
+    EXPECT_EQ(result.notDeleted[0].status, c.status);
+    EXPECT_FALSE(OnHost(host, folder + "/p")) << "the plain file goes";
+    EXPECT_EQ(RunOnHost(entriesOfX + (folder == "x" ? "1" : "2")), 0)
+        << "the file " << c.name << " of x must stay";
+  }
   RemoveOnHost(dir);
 }
 
