@@ -355,6 +355,29 @@ TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
   }
 }
 
+TEST_F(DeleteFilesTest, TheHeldFolderCannotBeRenamedMeanwhile) {
+  // Another Wine or Windows process that renames the folder needs an open for DELETE, which the
+  // held handle's sharing refuses until the deletion ends.
+  MakeFile(folder_ + "\\a.txt");
+  const std::string file = folder_ + "\\a.txt";
+  const std::string other = folder_ + "-renamed";
+  RacingFileCalls calls;
+  DWORD renameStatus = ERROR_SUCCESS;
+  calls.beforeCreateFile = [&](const std::string& path) {
+    if (path == file && ::MoveFileA(folder_.c_str(), other.c_str()) == 0) {
+      renameStatus = ::GetLastError();
+    }
+  };
+
+  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+  EXPECT_EQ(renameStatus, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(result.Complete());
+  EXPECT_FALSE(PathExists(file));
+  EXPECT_FALSE(PathExists(other));
+  RemoveAll(other);
+}
+
 TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
   const std::vector<std::string> names = {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"};
   for (const std::string& name : names) {
