@@ -14,7 +14,8 @@ inline constexpr std::uint32_t kLeadsElsewhere = 681;
 
 // The status of a file whose deletion was made but whose name still stands in the folder
 // (ERROR_FILE_EXISTS): another process holds it open with delete sharing, and the system removes
-// it only when that process closes it.
+// it only when that process closes it; or, under Wine, its path led elsewhere as its handle
+// closed, and Wine, which deletes by path, left it.
 inline constexpr std::uint32_t kStillStands = 80;
 
 // The status of the file whose deletion was about to be set when the pattern's folder was found

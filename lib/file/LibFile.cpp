@@ -262,7 +262,7 @@ std::vector<std::wstring> ShadowedNames(FileCalls& calls, const std::wstring& fo
   const std::size_t root = RootLength(folderFinal);
   for (std::size_t cut = folderFinal.rfind(L'\\'); cut != std::wstring::npos && cut >= root;
        cut = cut == 0 ? std::wstring::npos : folderFinal.rfind(L'\\', cut - 1)) {
-    std::wstring above = folderFinal.substr(0, cut + 1);
+    const std::wstring above = folderFinal.substr(0, cut + 1);
     WIN32_FIND_DATAW data{};
     const UniqueFind find(calls.FindFirstFileExW((above + L"*").c_str(), &data));
     if (!find) {
@@ -288,9 +288,9 @@ bool SameObject(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORM
 }
 
 // Whether the folder's path still leads to the held folder: a fresh open by that path holds the
-// same object. A host process under Wine honours no sharing and may move the folder, and Wine's
-// final paths, made by path as each handle opens, can miss it; so this is asked again before
-// each deletion.
+// same object. A host process under Wine honours no sharing and may move the folder, and a
+// handle opened while it moves can hold another folder than its final path reads; so this is
+// asked again before each deletion.
 bool StillAt(FileCalls& calls, const std::string& folder, const BY_HANDLE_FILE_INFORMATION& held) {
   const UniqueFile file(calls.CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
