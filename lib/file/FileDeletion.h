@@ -12,13 +12,27 @@ namespace tdx::file {
 // junction (ERROR_STOPPED_ON_SYMLINK): such a file is not deleted, such a folder not listed.
 inline constexpr std::uint32_t kLeadsElsewhere = 681;
 
+// The status of a file whose deletion was made but whose name still stands in the folder
+// (ERROR_FILE_EXISTS): another process holds it open with delete sharing, and the system removes
+// it only when that process closes it; or, under Wine, its path led elsewhere as its handle
+// closed, and Wine, which deletes by path, left it.
+inline constexpr std::uint32_t kStillStands = 80;
+
+// The status of the file whose deletion was about to be set when the pattern's folder was found
+// moved away from its path (ERROR_FILE_INVALID), and then the listing's status: the files after it
+// are not tried.
+inline constexpr std::uint32_t kFolderMoved = 1006;
+
 struct FileNotDeleted {
   std::wstring name;  // the file's true name within the pattern's folder
   // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
   // name that the code page cannot carry as it stands, 123 (ERROR_INVALID_NAME) for one that
   // would be taken as a path or as another name. Neither is tried. kLeadsElsewhere for a link
-  // whose open reaches an object outside the folder; 267 (ERROR_DIRECTORY) for a name that is a
-  // folder by the time it is opened.
+  // whose open reaches an object outside the folder, for a name whose open reaches another
+  // object than the folder lists under it (a folder above moved), and for one that a file
+  // outside the folder could pass for; 267 (ERROR_DIRECTORY) for a name that is a folder by the
+  // time it is opened; kStillStands for one whose name stood after its deletion; the status of
+  // the second listing for a file whose deletion that listing failed to confirm.
   std::uint32_t status = 0;
 };
 
@@ -27,7 +41,9 @@ struct FileDeletion {
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
   // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
   // stands, and kLeadsElsewhere when the folder is, or lies below, a link or junction that
-  // leads elsewhere; in both cases nothing is tried. A folder that does not exist, or holds no
+  // leads elsewhere; in both cases nothing is tried. kFolderMoved when the folder moved away
+  // during the deletion. Also the status of the second listing,
+  // which confirms the deletions, when that one fails. A folder that does not exist, or holds no
   // match, is not a failure.
   std::uint32_t listStatus = 0;
 

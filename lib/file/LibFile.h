@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "file/FileCalls.h"
 #include "file/FileDeletion.h"
 #include "file/ShellFolders.h"
 
@@ -44,12 +45,15 @@ bool NameMatches(std::wstring_view pattern, std::wstring_view name);
 // Deletes every file of the pattern's folder (the part up to its last "\") whose long name
 // matches the rest (NameMatches); a file's short name never makes a match. Folders that match
 // are skipped, never entered. A file that cannot be deleted does not stop the others: every
-// match is tried, and what stays is reported. Only objects that lie directly in that folder are
-// ever deleted: the folder is refused when it leads elsewhere through a link or junction; each
-// file is opened once, as itself where the system allows, and deleted through that handle only
-// when the object it holds lies in the folder under its listed name, so that a link goes as
-// itself or stays. A pattern, or a file's name, that the code page cannot carry as it stands is
-// refused, and so is a name that the path parser would read as a path or another name.
+// match is tried, and what stays is reported. The folder is refused when it leads elsewhere
+// through a link or junction; each file is opened once, as itself where the system allows, and
+// deleted through that handle only when the object it holds lies in the folder under its listed
+// name, paths compared as the disk spells them, so that a link goes as itself or stays. A
+// pattern, or a file's name, that the code page cannot carry as it stands is refused, and so is
+// a name that the path parser would read as a path or another name. What this holds against
+// other processes, under Windows and under Wine, is in docs/limits.md.
 FileDeletion DeleteFiles(const std::wstring& pattern);
+// The same over other file calls than the system's (for tests).
+FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern);
 
 }  // namespace tdx::file

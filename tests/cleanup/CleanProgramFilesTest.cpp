@@ -174,23 +174,51 @@ TEST_F(CleanProgramFilesTest, YesDeletesTheFilesDirectlyInTandrelAndReportsWhatS
 
 // On 64-bit Windows this 32-bit program is given the folder of 32-bit programs, "Program Files
 // (x86)", which the confirmation names; the 64-bit programs' own Tandrel stays.
+// What the host holds in place of Tandrel: a link to a sibling folder, to its case twin (the
+// host's file system tells case apart), or a real folder in another case, which the system's
+// lookup finds.
+struct TandrelShape {
+  const char* label;
+  const char* setUp;  // host commands, run in the program-files folder
+  const char* file;   // a file that the shape puts beside or in place of Tandrel
+  bool cleaned;
+};
+
 TEST_F(CleanProgramFilesTest, ATandrelFolderThatIsAHostLinkIsNotEmptied) {
-  const std::string old = programFiles_ + "\\TandrelOld";
-  MakeFolder(old);
-  MakeFile(old + "\\keep.dll");
-  RemoveOnHost(FromAnsi(tandrel_));
-  MakeHostLink(FromAnsi(tandrel_), "TandrelOld");
+  const TandrelShape shapes[] = {
+      {"a link to another folder",
+       "mkdir TandrelOld && echo k > TandrelOld/keep.dll && "
+       "ln -s TandrelOld Tandrel",
+       "TandrelOld/keep.dll", false},
+      {"a link to its case twin",
+       "mkdir TANDREL && echo k > TANDREL/other-product.dll && "
+       "ln -s TANDREL Tandrel",
+       "TANDREL/other-product.dll", false},
+      {"a real folder in another case", "mkdir TANDREL && echo k > TANDREL/app.dll",
+       "TANDREL/app.dll", true},
+  };
+  const std::string host = HostPath(FromAnsi(programFiles_));
+  for (const TandrelShape& shape : shapes) {
+    SCOPED_TRACE(shape.label);
+    const std::string clear = "cd " + ShellQuoted(host) + " && rm -rf Tandrel TANDREL TandrelOld";
+    ASSERT_EQ(RunOnHost(clear + " && " + shape.setUp), 0);
 
-  RealFilesApi api;
-  EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
+    RealFilesApi api;
+    EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
 
-  EXPECT_TRUE(PathExists(old + "\\keep.dll"));
-  EXPECT_EQ(api.boxes.size(), 2U);
-  EXPECT_THAT(
-      api.boxes.back().text,
-      HasSubstr(L"Tandrel leads elsewhere through a link or junction.  Nothing was deleted."));
-  // Removed on the host: the Windows calls would follow the link.
-  RemoveOnHost(FromAnsi(tandrel_));
+    // The host's own test: the prefix's lookup ignores case.
+    EXPECT_EQ(RunOnHost("test -e " + ShellQuoted(host + "/" + shape.file)) != 0, shape.cleaned);
+    ASSERT_EQ(api.boxes.size(), 2U);
+    if (shape.cleaned) {
+      EXPECT_EQ(api.boxes.back().text, kCleanedText);
+    } else {
+      EXPECT_THAT(
+          api.boxes.back().text,
+          HasSubstr(L"Tandrel leads elsewhere through a link or junction.  Nothing was deleted."));
+    }
+    // Removed on the host: the Windows calls would follow the link.
+    ASSERT_EQ(RunOnHost(clear), 0);
+  }
 }
 
 TEST_F(CleanProgramFilesTest, TheFolderIsTheOneOf32BitProgramsAndA64BitTandrelStays) {

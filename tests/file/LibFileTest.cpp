@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "RacingFileCalls.h"
 #include "file/LibFile.h"
 #include "support/HostFiles.h"
 #include "support/TestFiles.h"
@@ -174,17 +176,33 @@ TEST(NameMatches, WildcardsOverTheLongName) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {L"*.*", L"a.txt", true},           {L"*.*", L"README", true},
-      {L"*.*", L".hidden", true},         {L"*", L"x.y.z", true},
-      {L"*.txt", L"a.txt", true},         {L"*.txt", L"B.TXT", true},
-      {L"*.txt", L"a.txtold", false},     {L"*.txt", L"a.txt~", false},
-      {L"*.txt", L"txt", false},          {L"*.txt", L".txt", true},
-      {L"?.txt", L"a.txt", true},         {L"?.txt", L"ab.txt", false},
-      {L"?.txt", L".txt", false},         {L"a*b*c", L"aXbYbZc", true},
-      {L"a*b*c", L"aXbYcZ", false},       {L"a.*", L"a", true},
-      {L"a.*", L"a.b.c", true},           {L"a.*", L"ab", false},
-      {L"*.log", L"a.txt", false},        {L"caf\u00e9.*", L"CAF\u00c9.TXT", true},
-      {L"exact.txt", L"exact.txt", true}, {L"exact.txt", L"exact.txt2", false},
+      {L"*.*", L"a.txt", true},
+      {L"*.*", L"README", true},
+      {L"*.*", L".hidden", true},
+      {L"*", L"x.y.z", true},
+      {L"*.txt", L"a.txt", true},
+      {L"*.txt", L"B.TXT", true},
+      {L"*.txt", L"a.txtold", false},
+      {L"*.txt", L"a.txt~", false},
+      {L"*.txt", L"txt", false},
+      {L"*.txt", L".txt", true},
+      {L"?.txt", L"a.txt", true},
+      {L"?.txt", L"ab.txt", false},
+      {L"?.txt", L".txt", false},
+      {L"a*b*c", L"aXbYbZc", true},
+      {L"a*b*c", L"aXbYcZ", false},
+      {L"a.*", L"a", true},
+      {L"a.*", L"a.b.c", true},
+      {L"a.*", L"ab", false},
+      {L"*.log", L"a.txt", false},
+      {L"caf\u00e9.*", L"CAF\u00c9.TXT", true},
+      {L"exact.txt", L"exact.txt", true},
+      {L"exact.txt", L"exact.txt2", false},
+      // A trailing "*" also stands for an empty rest.
+      {L"a*", L"a", true},
+      {L"*.txt*", L"x.txt", true},
+      {L"a**", L"a", true},
+      {L"a*", L"b", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NameMatches(c.pattern, c.name), c.matches)
@@ -232,6 +250,12 @@ TEST_F(DeleteFilesTest, AFolderNamedByItsShortNameIsStillItself) {
 
   EXPECT_TRUE(DeleteFiles(FromAnsi(shortFolder) + L"\\*.*").Complete());
   EXPECT_FALSE(PathExists(longFolder + "\\a.txt"));
+  // The drive letter in the other case: a drive's name has no case of its own.
+  MakeFile(longFolder + "\\b.txt");
+  std::wstring otherDrive = FromAnsi(longFolder);
+  otherDrive[0] = static_cast<wchar_t>(otherDrive[0] ^ 0x20);
+  EXPECT_TRUE(DeleteFiles(otherDrive + L"\\*.*").Complete()) << ToAnsi(otherDrive);
+  EXPECT_FALSE(PathExists(longFolder + "\\b.txt"));
 }
 
 // Open with DELETE access and every sharing, as a process that is about to rename or delete it.
@@ -256,6 +280,130 @@ TEST_F(DeleteFilesTest, AFileOpenForDeletionElsewhereIsLeftAlone) {
     EXPECT_FALSE(PathExists(folder_ + "\\free.txt"));
   }
   EXPECT_TRUE(PathExists(folder_ + "\\held.txt"));
+}
+
+TEST_F(DeleteFilesTest, AFileWhoseNameStandsAfterItsDeletionIsReported) {
+  // A holder that lets others delete the file defers the deletion until it closes its handle:
+  // the name stands meanwhile, so the file is not reported deleted.
+  MakeFile(folder_ + "\\held.txt");
+  MakeFile(folder_ + "\\free.txt");
+  {
+    const UniqueFile holder(::CreateFileA((folder_ + "\\held.txt").c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    const FileDeletion result = DeleteFiles(FromAnsi(folder_) + L"\\*.*");
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, L"held.txt");
+    EXPECT_EQ(result.notDeleted[0].status, kStillStands);
+    EXPECT_FALSE(PathExists(folder_ + "\\free.txt"));
+  }
+  EXPECT_FALSE(PathExists(folder_ + "\\held.txt")) << "the deletion goes once the holder closes";
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What another process puts in a listed file's place between the listing and the file's open.
+struct ReplacementCase {
+  const char* label;
+  bool folder;  // an empty folder; otherwise another file of the same name
+  std::uint32_t status;
+};
+
+TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
+  const std::vector<ReplacementCase> cases = {
+      {"an empty folder", true, ERROR_DIRECTORY},
+      // Its path and name are the listed ones, but it is not the object listed.
+      {"another file", false, kLeadsElsewhere},
+  };
+  const std::string victim = folder_ + "\\victim.txt";
+  for (const ReplacementCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveAll(victim);
+    for (const char* name : {"a.txt", "victim.txt", "z.txt"}) {
+      MakeFile(folder_ + "\\" + name);
+    }
+    RacingFileCalls calls;
+    bool replaced = false;
+    calls.beforeCreateFile = [&](const std::string& path) {
+      if (path == victim && !replaced) {
+        replaced = true;
+        ASSERT_NE(::DeleteFileA(victim.c_str()), 0);
+        if (c.folder) {
+          ASSERT_NE(::CreateDirectoryA(victim.c_str(), nullptr), 0);
+        } else {
+          MakeFile(victim);
+        }
+      }
+    };
+
+    const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, L"victim.txt");
+    EXPECT_EQ(result.notDeleted[0].status, c.status);
+    EXPECT_TRUE(PathExists(victim)) << "what took its place must stay";
+    EXPECT_EQ(IsFolder(victim), c.folder);
+    EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
+    EXPECT_FALSE(PathExists(folder_ + "\\z.txt"));
+  }
+}
+
+TEST_F(DeleteFilesTest, TheHeldFolderCannotBeRenamedMeanwhile) {
+  // Another Wine or Windows process that renames the folder needs an open for DELETE, which the
+  // held handle's sharing refuses until the deletion ends.
+  MakeFile(folder_ + "\\a.txt");
+  const std::string file = folder_ + "\\a.txt";
+  const std::string other = folder_ + "-renamed";
+  RacingFileCalls calls;
+  DWORD renameStatus = ERROR_SUCCESS;
+  calls.beforeCreateFile = [&](const std::string& path) {
+    if (path == file && ::MoveFileA(folder_.c_str(), other.c_str()) == 0) {
+      renameStatus = ::GetLastError();
+    }
+  };
+
+  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+  EXPECT_EQ(renameStatus, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(result.Complete());
+  EXPECT_FALSE(PathExists(file));
+  EXPECT_FALSE(PathExists(other));
+  RemoveAll(other);
+}
+
+TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
+  const std::vector<std::string> names = {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"};
+  for (const std::string& name : names) {
+    MakeFile(folder_ + "\\" + name);
+  }
+  RacingFileCalls calls;
+  calls.listingBytes = 200;    // one entry a part
+  calls.failListingAfter = 5;  // "." and "..", where listed, among them
+
+  const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+  EXPECT_EQ(result.listStatus, static_cast<std::uint32_t>(ERROR_NETNAME_DELETED));
+  EXPECT_FALSE(result.Complete());
+  EXPECT_TRUE(result.notDeleted.empty());
+  // The five entries of the first listing, and those of the second, which confirms the
+  // deletions: the files listed before the failure go, the others stay.
+  ASSERT_GE(calls.listed.size(), 5U);
+  calls.listed.resize(5);
+  int deleted = 0;
+  for (const std::string& name : names) {
+    const bool listed =
+        std::find(calls.listed.begin(), calls.listed.end(), FromAnsi(name)) != calls.listed.end();
+    EXPECT_EQ(PathExists(folder_ + "\\" + name), !listed) << name << " listed: " << listed;
+    deleted += listed ? 1 : 0;
+  }
+  EXPECT_GE(deleted, 3) << "the files listed before the failure still go";
 }
 
 // Host symbolic links, made by the test on the host's own file system, in a folder on the
@@ -389,6 +537,257 @@ TEST_F(DeleteFilesLinksTest, AFolderThatLeadsElsewhereIsNotEmptied) {
     ExpectOutsideIntact();
     RemoveOnHost(In(c.link));
   }
+}
+
+// Whether the host holds anything at that path below a host folder, a link whatever it points at
+// included. The host's own test, since the prefix's lookup ignores case and finds a twin.
+bool OnHost(const std::string& folder, const std::string& path) {
+  const std::string full = ShellQuoted(folder + "/" + path);
+  return RunOnHost("test -e " + full + " -o -L " + full) == 0;
+}
+
+// Names that differ only in case, made on the host, whose file system tells case apart: each is
+// another object, and a link to a twin leads elsewhere.
+struct CaseTwinCase {
+  const char* label;
+  const char* setUp;       // host commands, run in an empty folder
+  const wchar_t* pattern;  // below that folder
+  std::uint32_t listStatus;
+  std::map<std::wstring, std::uint32_t> notDeleted;
+  std::vector<std::string> stays;  // below that folder, as the disk spells them
+  std::vector<std::string> gone;
+};
+
+TEST_F(DeleteFilesLinksTest, ANameInAnotherCaseIsAnotherObject) {
+  const std::vector<CaseTwinCase> cases = {
+      {"a file, a link to its twin in the folder of the other case",
+       "mkdir clean CLEAN && echo t > CLEAN/x.txt && echo p > clean/plain.txt && "
+       "ln -s ../CLEAN/x.txt clean/x.txt",
+       L"clean\\*.*",
+       0,
+       {{L"x.txt", kLeadsElsewhere}},
+       {"CLEAN/x.txt", "clean/x.txt"},
+       {"clean/plain.txt"}},
+      {"the folder, a link to its twin",
+       "mkdir REAL && echo k > REAL/keep.txt && ln -s REAL real",
+       L"real\\*.*",
+       kLeadsElsewhere,
+       {},
+       {"REAL/keep.txt", "real"},
+       {}},
+      {"a parent, a link to its twin",
+       "mkdir -p TOP/sub && echo k > TOP/sub/keep.txt && ln -s TOP top",
+       L"top\\sub\\*.*",
+       kLeadsElsewhere,
+       {},
+       {"TOP/sub/keep.txt"},
+       {}},
+      // The system's lookup ignores case where no name matches exactly.
+      {"the folder named in another case than the disk's",
+       "mkdir Tandrel && echo a > Tandrel/a.txt",
+       L"tandrel\\*.*",
+       0,
+       {},
+       {},
+       {"Tandrel/a.txt"}},
+      {"the folder named exactly, its twin a folder too",
+       "mkdir Tandrel tandrel && echo a > Tandrel/a.txt && echo b > tandrel/b.txt",
+       L"tandrel\\*.*",
+       0,
+       {},
+       {"Tandrel/a.txt"},
+       {"tandrel/b.txt"}},
+  };
+  const std::wstring dir = In(L"case");
+  const std::string host = HostPath(dir);
+  for (const CaseTwinCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir " + ShellQuoted(host) +
+                        " && cd " + ShellQuoted(host) + " && " + c.setUp),
+              0);
+
+    const FileDeletion result = DeleteFiles(dir + L"\\" + c.pattern);
+
+    EXPECT_EQ(result.listStatus, c.listStatus);
+    std::map<std::wstring, std::uint32_t> refused;
+    for (const FileNotDeleted& entry : result.notDeleted) {
+      refused[entry.name] = entry.status;
+    }
+    EXPECT_EQ(refused, c.notDeleted);
+    for (const std::string& path : c.stays) {
+      EXPECT_TRUE(OnHost(host, path)) << path << " must stay";
+    }
+    for (const std::string& path : c.gone) {
+      EXPECT_FALSE(OnHost(host, path)) << path << " must go";
+    }
+    ExpectOutsideIntact();
+  }
+  RemoveOnHost(dir);
+}
+
+// The named folder moved away on the host during the deletion, a link to another folder put in
+// its place: a host process honours no sharing, so the held handle cannot stop it.
+class DeleteFilesMovedTest : public DeleteFilesLinksTest {
+ protected:
+  void SetUp() override {
+    DeleteFilesLinksTest::SetUp();
+    host_ = HostPath(base_);
+    for (const wchar_t* name : kNames) {
+      MakeFile(In(L"outside\\") + name);
+    }
+  }
+  // The step of the other process: the folder moved to "moved", a link to "outside" in its
+  // place.
+  void Move() const {
+    ASSERT_EQ(RunOnHost("cd " + ShellQuoted(host_) + " && mv clean moved && ln -s outside clean"),
+              0);
+  }
+
+  static constexpr const wchar_t* kNames[] = {L"1.txt", L"2.txt", L"3.txt"};
+  std::string host_;
+};
+
+// When the move comes: before the listing, before the first file's open, after its checks, or
+// after its deletion is set and before its handle closes. Under Wine a file goes only as its
+// handle closes, and only if its path still leads to it; on Windows it goes through the handle.
+enum class MoveAt { Listing, FirstOpen, FirstCheck, FirstDisposition };
+struct MoveCase {
+  const char* label;
+  MoveAt at;
+  // What is reported, where it does not hang on Wine: a held folder that a host process has
+  // moved is listed, or its listing fails with 6, depending on what Wine already holds of it.
+  std::optional<std::uint32_t> listStatus;
+  std::optional<std::map<std::uint32_t, std::size_t>> statuses;  // how many files with each
+};
+
+TEST_F(DeleteFilesMovedTest, AFolderMovedAwayCostsNoFileOutsideAndIsReported) {
+  const std::vector<MoveCase> cases = {
+      {"before the listing", MoveAt::Listing, std::nullopt, std::nullopt},
+      // Each open by path reaches another object than the folder lists.
+      {"before the first open", MoveAt::FirstOpen, 0U, {{{kLeadsElsewhere, 3}}}},
+      // The first file passed its own checks; the folder's path, asked again just before the
+      // deletion, leads elsewhere: nothing more is tried.
+      {"after the first file's checks", MoveAt::FirstCheck, kFolderMoved, {{{kFolderMoved, 1}}}},
+      // The first file stays, its path leading elsewhere when its handle closes; the listing
+      // that confirms the deletions shows it (80) or fails (6).
+      {"after the first deletion is set", MoveAt::FirstDisposition, std::nullopt, std::nullopt},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveOnHost(In(L"clean"));
+    RemoveOnHost(In(L"moved"));
+    MakeFolder(In(L"clean"));
+    for (const wchar_t* name : kNames) {
+      MakeFile(In(L"clean\\") + name);
+    }
+    RacingFileCalls calls;
+    bool moved = false;
+    const auto move = [&] {
+      if (!moved) {
+        moved = true;
+        Move();
+      }
+    };
+    const std::string folderPath = ToAnsi(In(L"clean\\"));  // the folder, as opened
+    int folderOpens = 0;
+    if (c.at == MoveAt::Listing) {
+      calls.beforeListing = move;
+    } else if (c.at == MoveAt::FirstCheck) {
+      calls.beforeCreateFile = [&](const std::string& path) {
+        if (path == folderPath && ++folderOpens == 2) {  // the held open, then the first check
+          move();
+        }
+      };
+    } else if (c.at == MoveAt::FirstDisposition) {
+      calls.afterDisposition = move;
+    } else {
+      calls.beforeCreateFile = [&](const std::string& path) {
+        if (path.size() > folderPath.size() && path.starts_with(folderPath)) {
+          move();
+        }
+      };
+    }
+
+    const FileDeletion result = DeleteFiles(calls, In(L"clean\\*.*"));
+
+    ASSERT_TRUE(moved);
+    std::map<std::uint32_t, std::size_t> statuses;
+    for (const FileNotDeleted& entry : result.notDeleted) {
+      ++statuses[entry.status];
+    }
+    if (c.listStatus) {
+      EXPECT_EQ(result.listStatus, *c.listStatus);
+    }
+    if (c.statuses) {
+      EXPECT_EQ(statuses, *c.statuses);
+    }
+    // Every file stands, so each is reported, or the listing's status says that not all were
+    // tried or confirmed.
+    EXPECT_TRUE(result.listStatus != 0 || result.notDeleted.size() == std::size(kNames))
+        << "list status " << result.listStatus << ", " << result.notDeleted.size() << " reported";
+    for (const wchar_t* name : kNames) {
+      EXPECT_TRUE(OnHost(host_, "moved/" + ToAnsi(name))) << ToAnsi(name);
+      EXPECT_TRUE(OnHost(host_, "outside/" + ToAnsi(name))) << ToAnsi(name);
+    }
+    ExpectOutsideIntact();
+  }
+  RemoveOnHost(In(L"clean"));
+  RemoveOnHost(In(L"moved"));
+}
+
+// A host file name may hold "\": the final path of x/y\f reads "x\y\f", as that of the file f of
+// the folder x\y would, and a link f in x\y to it passes for that file.
+struct BackslashCase {
+  const char* label;
+  const char* name;        // the file's host name in x, "|" standing for "\"
+  const char* link;        // a link to it, below x; none when empty
+  const char* hostFolder;  // the pattern's folder, which also holds plain.txt
+  std::wstring stays;      // the one name reported
+  std::uint32_t status;
+};
+
+TEST_F(DeleteFilesLinksTest, AHostNameWithABackslashIsNoFileOfTheFolder) {
+  const std::vector<BackslashCase> cases = {
+      {"a link in x\\y to the file y\\f of x", "y|f", "y/f", "x/y", L"f", kLeadsElsewhere},
+      {"a link in x\\y\\z to the file y\\z\\f of x", "y|z|f", "y/z/f", "x/y/z", L"f",
+       kLeadsElsewhere},
+      {"the file y\\f in the pattern's own folder", "y|f", "", "x", L"y\\f", ERROR_INVALID_NAME},
+  };
+  // Python makes the names, since a host script holds no "\": chr(92) is "\", chr(124) "|".
+  const std::string python =
+      "import os, sys; n = sys.argv[1].replace(chr(124), chr(92)); l = sys.argv[2]; "
+      "os.makedirs(sys.argv[3]); open(os.path.join(sys.argv[3], chr(112)), mode=chr(119)).close(); "
+      "open(os.path.join(chr(120), n), mode=chr(119)).close(); "
+      "l and os.symlink(os.path.join(*[chr(46) * 2] * l.count(chr(47)), n), "
+      "os.path.join(chr(120), l))";
+  const std::wstring dir = In(L"bs");
+  const std::string host = HostPath(dir);
+  for (const BackslashCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = c.hostFolder;
+    ASSERT_EQ(
+        RunOnHost("rm -rf " + ShellQuoted(host) + " && mkdir " + ShellQuoted(host) + " && cd " +
+                  ShellQuoted(host) + " && python3 -c " + ShellQuoted(python) + " " +
+                  ShellQuoted(c.name) + " " + ShellQuoted(c.link) + " " + ShellQuoted(folder)),
+        0);
+    // x holds the file whose name holds "\" and either the folder y or the plain file.
+    const std::string entriesOfX = "cd " + ShellQuoted(host) + " && test $(ls x | wc -l) = ";
+    ASSERT_EQ(RunOnHost(entriesOfX + "2"), 0)
+        << "the test needs a host file name that holds a backslash";
+    std::wstring pattern = dir + L"\\" + FromAnsi(folder) + L"\\*.*";
+    std::replace(pattern.begin(), pattern.end(), L'/', L'\\');
+
+    const FileDeletion result = DeleteFiles(pattern);
+
+    EXPECT_EQ(result.listStatus, 0U);
+    ASSERT_EQ(result.notDeleted.size(), 1U);
+    EXPECT_EQ(result.notDeleted[0].name, c.stays);
+    EXPECT_EQ(result.notDeleted[0].status, c.status);
+    EXPECT_FALSE(OnHost(host, folder + "/p")) << "the plain file goes";
+    EXPECT_EQ(RunOnHost(entriesOfX + (folder == "x" ? "1" : "2")), 0)
+        << "the file " << c.name << " of x must stay";
+  }
+  RemoveOnHost(dir);
 }
 
 // Names that the ANSI code page cannot carry, made with the wide calls on the prefix's own drive.
