@@ -1,8 +1,10 @@
 # Installs the shared library with its headers and the CMake package Tandrel, so that the
 # family's other tools can use find_package(Tandrel) and link Tandrel::shared (and on Windows
-# Tandrel::ui and Tandrel::file; everywhere Tandrel::cleanup). The in-memory key store, a test double for
-# the tools' own tests, is the package's optional component memory_store: its targets file is
-# loaded only for find_package(Tandrel COMPONENTS memory_store), and Tandrel::shared never needs it.
+# Tandrel::ui and Tandrel::file; everywhere Tandrel::cleanup), with Tandrel::text, the text routines
+# that it links. The in-memory key store, a test double for the tools' own tests, is the package's
+# component memory_store. On Windows it is optional: its targets file is loaded only for
+# find_package(Tandrel COMPONENTS memory_store). Off Windows Tandrel::shared links it as the
+# process's own store, so it is exported with Tandrel::shared.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -14,7 +16,11 @@ endif()
 
 set_target_properties(tdx_shared PROPERTIES EXPORT_NAME shared)
 set(_tdx_targets tdx_shared)
-foreach(_tdx_part ui file cleanup stack_guard)
+set(_tdx_parts text ui file cleanup stack_guard)
+if(NOT WIN32)
+  list(APPEND _tdx_parts memory_store)
+endif()
+foreach(_tdx_part IN LISTS _tdx_parts)
   if(TARGET tdx_${_tdx_part})
     set_target_properties(tdx_${_tdx_part} PROPERTIES EXPORT_NAME ${_tdx_part})
     list(APPEND _tdx_targets tdx_${_tdx_part})
@@ -26,14 +32,15 @@ install(TARGETS ${_tdx_targets} EXPORT TandrelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel)
 
-set_target_properties(tdx_memory_store PROPERTIES EXPORT_NAME memory_store)
-install(TARGETS tdx_memory_store EXPORT TandrelMemoryStoreTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel)
-
 set(_tdx_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tandrel)
 install(EXPORT TandrelTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})
-install(EXPORT TandrelMemoryStoreTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})
+if(WIN32)
+  set_target_properties(tdx_memory_store PROPERTIES EXPORT_NAME memory_store)
+  install(TARGETS tdx_memory_store EXPORT TandrelMemoryStoreTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tandrel)
+  install(EXPORT TandrelMemoryStoreTargets NAMESPACE Tandrel:: DESTINATION ${_tdx_package_dir})
+endif()
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/TandrelConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/TandrelConfig.cmake" INSTALL_DESTINATION ${_tdx_package_dir})
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/TandrelConfigVersion.cmake"

@@ -3,14 +3,9 @@
 #       -P RunConsumer.cmake
 set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(options -G Ninja -DCMAKE_BUILD_TYPE=Release)
-if(TOOLCHAIN)
-  list(APPEND options --toolchain ${TOOLCHAIN})
-else()
-  list(APPEND options -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-endif()
-
 include("${consumer_dir}/../support/Run.cmake")
+build_options(options)
+list(APPEND options -DCMAKE_BUILD_TYPE=Release)
 
 if(MODE STREQUAL "package")
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/library ${options}
