@@ -11,7 +11,7 @@
 # The CPU and why one: bench/pinned-wine-env.sh. The X server (Xvfb) is not pinned.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-rounds="${1:-15}"
+rounds="${1:-60}"
 bash scripts/install-deps.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target startup_bench_all >/dev/null
@@ -24,6 +24,11 @@ for exe in build/win32/TDXRegistryWipe.exe build/win32/bench/startup/startup_*.e
 done
 at() { echo "Z:$work/$1/$1.exe"; }
 
+# With no window manager on the virtual display, Wine waits about two seconds at every close of a
+# managed window; unmanaged, as the end-to-end tests make theirs, a round takes a quarter of the
+# time and the times to the first window stay the same.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wineserver -w
 print_machine "every Wine process of the run"
 start_server
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" taskset -c "$cpu" bash -c '
