@@ -23,8 +23,7 @@ std::wstring FormatErrorMessage(const RaisedError& error) {
 
 void ShowMessage(HWND owner, const std::wstring& text) {
   const std::string ansiText = ToAnsi(text);
-  const std::string ansiTitle = ToAnsi(App().title);
-  ::MessageBoxA(owner, ansiText.c_str(), ansiTitle.c_str(), MB_OK);
+  ::MessageBoxA(owner, ansiText.c_str(), App().titleAnsi, MB_OK);
 }
 
 void ShowFailure(HWND owner, const std::exception_ptr& failure) noexcept {

@@ -8,7 +8,6 @@ namespace tdx {
 
 // The caption of every message box, and the Source of every error that the program raises.
 inline constexpr AsciiText kAppTitleText("TDXRegistryWipe");
-inline constexpr const wchar_t* kAppTitle = kAppTitleText.wide.data();
 // The icon group in the program's resources that its windows carry.
 inline constexpr AsciiText kAppIconGroup("AAA");
 // The window's caption, followed by " v" and the version once the program has read it.

@@ -22,6 +22,18 @@ if(CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# tdx_compiler_args(VAR): in VAR, the -D arguments that hand a script run by cmake -P the
+# compilers of this build, as build_options (tests/support/Run.cmake) reads them: TOOLCHAIN when it
+# cross-compiles, else C_COMPILER and CXX_COMPILER.
+function(tdx_compiler_args var)
+  if(CMAKE_CROSSCOMPILING)
+    set(args -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE})
+  else()
+    set(args -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER})
+  endif()
+  set(${var} ${args} PARENT_SCOPE)
+endfunction()
+
 # tdx_wine_test(TEST [PREFIX kind] [DISPLAY] [DPI n] [HIDE_FONTS glob...] [PLAIN_FONTS]
 #               [ENVIRONMENT var=value...]): runs TEST under scripts/wine-run.sh in a copy of the
 # template prefix of its kind (win32 unless given), on a display, at a screen DPI, without the

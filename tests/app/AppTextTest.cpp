@@ -10,7 +10,7 @@
 #include "AppVersion.h"
 #include "ControlFont.h"
 #include "Layout.h"
-#include "WiperIdentity.h"
+#include "identity/AppIdentity.h"
 #include "text/AnsiText.h"
 
 namespace tdx::app {
@@ -61,7 +61,7 @@ TEST(ErrorMessage, JoinsNumberSourceAndDescriptionWithNothingBetween) {
 }
 
 TEST(ErrorMessage, OutOfMemoryReadsAsEveryOtherError) {
-  EXPECT_EQ(ToAnsi(FormatErrorMessage({7, kAppTitle, L"Out of memory", {}, 0})),
+  EXPECT_EQ(ToAnsi(FormatErrorMessage({7, App().title, L"Out of memory", {}, 0})),
             kOutOfMemoryMessage);
 }
 

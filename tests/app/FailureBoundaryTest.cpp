@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "AppMessages.h"
-#include "WiperIdentity.h"
 #include "error/RaisedError.h"
+#include "identity/AppIdentity.h"
 #include "support/TestThread.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WindowQuery.h"
@@ -62,7 +62,7 @@ struct FailureCase {
 
 const FailureCase kFailures[] = {
     {"a raised error shows its own message",
-     std::make_exception_ptr(RaisedError{5, kAppTitle, L"RegDeleteKey failure", L"help.chm", 42}),
+     std::make_exception_ptr(RaisedError{5, App().title, L"RegDeleteKey failure", L"help.chm", 42}),
      "Error(5) in TDXRegistryWipe: RegDeleteKey failure"},
     {"a negative Number and an empty Source stand as they are",
      std::make_exception_ptr(RaisedError{-2147024891, L"", L"", L"", 0}),

@@ -20,15 +20,26 @@ const T* At(const BYTE* base, DWORD rva) {
   return reinterpret_cast<const T*>(base + rva);
 }
 
+// The start of a module handle's image, of either kind: the low bits of a resource mapping's
+// handle only mark it.
+inline const BYTE* Base(HMODULE image) {
+  return reinterpret_cast<const BYTE*>(reinterpret_cast<std::uintptr_t>(image) &
+                                       ~std::uintptr_t{3});
+}
+
+// The image's data directories, from its headers.
+inline const IMAGE_DATA_DIRECTORY* Directories(const BYTE* base) {
+  const auto* dos = At<IMAGE_DOS_HEADER>(base, 0);
+  return At<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew))
+      ->OptionalHeader.DataDirectory;
+}
+
 }  // namespace detail
 
-// A module handle of either kind: the low bits of a resource mapping's handle only mark it.
+// The DLL names of both tables, as the image spells them, the import table's first.
 inline std::vector<std::string> ImportedDlls(HMODULE image) {
-  const auto* base =
-      reinterpret_cast<const BYTE*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
-  const auto* dos = detail::At<IMAGE_DOS_HEADER>(base, 0);
-  const auto* nt = detail::At<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
-  const auto& directories = nt->OptionalHeader.DataDirectory;
+  const BYTE* base = detail::Base(image);
+  const IMAGE_DATA_DIRECTORY* directories = detail::Directories(base);
   std::vector<std::string> names;
   const DWORD imports = directories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
   if (imports != 0) {
@@ -49,12 +60,8 @@ inline std::vector<std::string> ImportedDlls(HMODULE image) {
 // Every function that the image's import table names, by DLL in small letters, in the table's
 // order; an import by ordinal as "#N". The delay-import table is left to ImportedDlls.
 inline std::vector<std::pair<std::string, std::string>> ImportedFunctions(HMODULE image) {
-  const auto* base =
-      reinterpret_cast<const BYTE*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
-  const auto* dos = detail::At<IMAGE_DOS_HEADER>(base, 0);
-  const auto* nt = detail::At<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
-  const DWORD imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  const BYTE* base = detail::Base(image);
+  const DWORD imports = detail::Directories(base)[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
   std::vector<std::pair<std::string, std::string>> functions;
   if (imports == 0) {
     return functions;

@@ -1,14 +1,13 @@
 # Builds the consumer project of this folder against the library, once through an install of it
 # and find_package(Tandrel), once through add_subdirectory, and runs it (under Wine when
 # cross-compiling, in a private copy of the test run's prefix).
+tdx_compiler_args(compilers)
 foreach(mode IN ITEMS package subdirectory)
   set(args -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer-${mode}
-           -DMODE=${mode})
+           -DMODE=${mode} ${compilers})
   if(CMAKE_CROSSCOMPILING)
-    list(APPEND args -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+    list(APPEND args -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
                      -DCHECK_IMPORTS=${PROJECT_SOURCE_DIR}/scripts/check-executable.sh)
-  else()
-    list(APPEND args -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER})
   endif()
   add_test(NAME consumer_${mode}
     COMMAND ${CMAKE_COMMAND} ${args} -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumer.cmake)

@@ -96,9 +96,6 @@ std::string Caption(HWND window) {
   return caption;
 }
 
-// The cleanup offer as a user meets it: Yes to the offer, then OK to its report. The titles of
-// both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
-// throwaway prefix.
 // The user's side: each box's title into *titles, Yes to the offer and OK to its report. A thread
 // of Windows' own, since the family's win32 thread model has no std::thread.
 DWORD WINAPI AnswerCleanupBoxes(void* titles_) noexcept {
@@ -118,6 +115,9 @@ DWORD WINAPI AnswerCleanupBoxes(void* titles_) noexcept {
   return 0;
 }
 
+// The cleanup offer as a user meets it: Yes to the offer, then OK to its report. The titles of
+// both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
+// throwaway prefix.
 std::string CleanupBoxTitles() {
   std::string titles = "no box";
   const tdx::UniqueKernelHandle user(

@@ -321,8 +321,7 @@ TEST_P(LibRegistry, TheParentOfTheTreeNeedsOnlyToBeOpenedForItsDeletion) {
                               {Path("Parent\\Tree") + "|Own", "1:1" + std::string(1, '\0')}}));
     }
     EXPECT_TRUE(registry().KeyExists(Path("Parent\\Beside")));
-    // The parent's two opens: KEY_ALL_ACCESS, as the design has it, refused; then only
-    // KEY_QUERY_VALUE.
+    // The parent's two opens: KEY_ALL_ACCESS first, refused; then only KEY_QUERY_VALUE.
     std::vector<std::pair<AccessMask, Status>> parentOpens;
     for (const auto& call : calls) {
       if (call.op == "RegOpenKeyExA" && call.name == Path("Parent")) {

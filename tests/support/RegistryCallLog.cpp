@@ -306,9 +306,15 @@ void Replace(ULONG_PTR* slot, ULONG_PTR value) {
   ::VirtualProtect(slot, sizeof *slot, protection, &protection);
 }
 
-}  // namespace
-
-namespace {
+// The hook of the import named name, or null when none of hooks is for it.
+const Hook* HookFor(const std::vector<Hook>& hooks, const char* name) {
+  for (const Hook& hook : hooks) {
+    if (std::strcmp(hook.name, name) == 0) {
+      return &hook;
+    }
+  }
+  return nullptr;
+}
 
 // Points this module's import slots of the hooks' names at their wrappers; returns the names of
 // the hooks that the import table holds.
@@ -333,10 +339,7 @@ std::vector<const char*> HookImports(const std::vector<Hook>& hooks) {
       const auto* byName =
           reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       const char* name = reinterpret_cast<const char*>(byName->Name);
-      const Hook* hook = nullptr;
-      for (const Hook& candidate : hooks) {
-        hook = std::strcmp(candidate.name, name) == 0 ? &candidate : hook;
-      }
+      const Hook* hook = HookFor(hooks, name);
       if (hook == nullptr) {
         continue;
       }
