@@ -393,8 +393,7 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   FileDeletion result;
   // A pattern that the code page cannot carry as it stands would name another folder once
   // converted (a best fit turns "Łdir" into "Ldir"): nothing is tried.
-  const std::optional<std::string> ansiPattern = ToAnsiExact(pattern);
-  if (!ansiPattern) {
+  if (!ToAnsiExact(pattern)) {
     result.listStatus = ERROR_NO_UNICODE_TRANSLATION;
     return result;
   }
@@ -404,8 +403,16 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
 
   // The folder is held open without delete sharing for the whole deletion, so that no other
   // process can rename, move or delete it meanwhile, and it must be itself: its final path is
-  // the path it was named by, as the disk spells it.
-  const std::string ansiFolder = folder.empty() ? std::string(".") : ansiPattern->substr(0, cut);
+  // the path it was named by, as the disk spells it. Its bytes are converted on their own: in a
+  // double-byte or UTF-8 code page a character is not a byte, and the converted pattern cut at
+  // the folder's length in characters would name another path.
+  const std::optional<std::string> folderBytes =
+      ToAnsiExact(folder.empty() ? std::wstring(L".") : folder);
+  if (!folderBytes) {
+    result.listStatus = ERROR_NO_UNICODE_TRANSLATION;
+    return result;
+  }
+  const std::string& ansiFolder = *folderBytes;
   const UniqueFile held(calls.CreateFileA(ansiFolder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           FILE_FLAG_BACKUP_SEMANTICS));
