@@ -1,5 +1,6 @@
 #pragma once
-// Move-only owners of the system's handles, each released exactly once by its traits:
+// Move-only owners of the system's handles, each released exactly once by its traits, the
+// thread's last error kept across the release:
 //   struct Traits { using Type = ...; static Type Invalid() noexcept; void Close(Type) noexcept; };
 // Close may be static, or use what the traits hold (the store of a key, the window of a device
 // context); the traits move with the handle. Predefined registry roots are never closed.
@@ -47,11 +48,23 @@ class UniqueHandle final {
   void reset(Type handle = Traits::Invalid()) noexcept {
     const Type old = std::exchange(handle_, handle);
     if (old != Traits::Invalid()) {
-      traits_.Close(old);
+      Close(old);
     }
   }
 
  private:
+  // Releases a handle with the thread's last error kept, as wil's owners do: a cleanup on a
+  // failure path must not overwrite the status about to be raised.
+  void Close(Type handle) noexcept {
+#ifdef _WIN32
+    const DWORD lastError = ::GetLastError();
+    traits_.Close(handle);
+    ::SetLastError(lastError);
+#else
+    traits_.Close(handle);
+#endif
+  }
+
   Type handle_ = Traits::Invalid();
   Traits traits_{};
 };
