@@ -91,18 +91,6 @@ struct StoreKeyTraits {
 
 #ifdef _WIN32
 
-// A registry key opened directly with the system's calls.
-struct HkeyTraits {
-  using Type = HKEY;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type key) noexcept {
-    if (!IsPredefinedKey(reinterpret_cast<std::uintptr_t>(key))) {
-      ::RegCloseKey(key);
-    }
-  }
-};
-using UniqueHkey = UniqueHandle<HkeyTraits>;
-
 // Traits of a handle that one system call releases. Most of the system's calls fail with a null
 // handle; the file calls fail with INVALID_HANDLE_VALUE.
 enum class NoHandle { Null, InvalidValue };
@@ -123,10 +111,6 @@ struct ReleaseTraits {
 using UniqueFind = UniqueHandle<ReleaseTraits<HANDLE, &::FindClose, NoHandle::InvalidValue>>;
 // A file of CreateFileA.
 using UniqueFile = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle, NoHandle::InvalidValue>>;
-// A kernel object whose calls fail with a null handle: a process, a thread, a pipe, an event.
-using UniqueKernelHandle = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle>>;
-// A module loaded with LoadLibraryExA, as a program or as a data file.
-using UniqueModule = UniqueHandle<ReleaseTraits<HMODULE, &::FreeLibrary>>;
 // A window the program made. The window system may destroy it first (the close box does); the
 // window procedure then calls release() so that the handle is never destroyed twice.
 using UniqueWindow = UniqueHandle<ReleaseTraits<HWND, &::DestroyWindow>>;
@@ -135,8 +119,6 @@ using UniqueWindow = UniqueHandle<ReleaseTraits<HWND, &::DestroyWindow>>;
 using UniqueFont = UniqueHandle<ReleaseTraits<HFONT, &::DeleteObject>>;
 using UniqueBitmap = UniqueHandle<ReleaseTraits<HBITMAP, &::DeleteObject>>;
 using UniqueMemoryDc = UniqueHandle<ReleaseTraits<HDC, &::DeleteDC>>;
-// A hook of SetWindowsHookExA.
-using UniqueHook = UniqueHandle<ReleaseTraits<HHOOK, &::UnhookWindowsHookEx>>;
 
 // Traits of a handle that one system call gives back to what it came from: a device context to
 // its window (the screen's for no window), a selection's predecessor into its device context.
