@@ -111,8 +111,9 @@ struct ReleaseTraits {
 using UniqueFind = UniqueHandle<ReleaseTraits<HANDLE, &::FindClose, NoHandle::InvalidValue>>;
 // A file of CreateFileA.
 using UniqueFile = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle, NoHandle::InvalidValue>>;
-// A window the program made. The window system may destroy it first (the close box does); the
-// window procedure then calls release() so that the handle is never destroyed twice.
+// A window the program made, destroyed by its owner's reset: the wiper's window only by Unload,
+// which the close box's WM_CLOSE calls too. The WM_NCDESTROY of that destruction calls release(),
+// which finds the handle already given up.
 using UniqueWindow = UniqueHandle<ReleaseTraits<HWND, &::DestroyWindow>>;
 // GDI objects the program made: a font of CreateFontIndirect, a bitmap, a memory device context
 // of CreateCompatibleDC.
