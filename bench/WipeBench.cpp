@@ -37,10 +37,10 @@
 #include "Spread.h"
 #include "StackHighWater.h"
 #include "error/RaisedError.h"
-#include "handle/UniqueHandle.h"
 #include "key_store/WindowsKeyStore.h"
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
+#include "support/TestHandles.h"
 #include "support/TestRegistry.h"
 
 namespace {

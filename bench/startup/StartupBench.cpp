@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Spread.h"
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace {
 

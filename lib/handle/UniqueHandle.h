@@ -1,5 +1,6 @@
 #pragma once
-// Move-only owners of the system's handles, each released exactly once by its traits:
+// Move-only owners of the system's handles, each released exactly once by its traits, the
+// thread's last error kept across the release:
 //   struct Traits { using Type = ...; static Type Invalid() noexcept; void Close(Type) noexcept; };
 // Close may be static, or use what the traits hold (the store of a key, the window of a device
 // context); the traits move with the handle. Predefined registry roots are never closed.
@@ -47,11 +48,23 @@ class UniqueHandle final {
   void reset(Type handle = Traits::Invalid()) noexcept {
     const Type old = std::exchange(handle_, handle);
     if (old != Traits::Invalid()) {
-      traits_.Close(old);
+      Close(old);
     }
   }
 
  private:
+  // Releases a handle with the thread's last error kept, as wil's owners do: a cleanup on a
+  // failure path must not overwrite the status about to be raised.
+  void Close(Type handle) noexcept {
+#ifdef _WIN32
+    const DWORD lastError = ::GetLastError();
+    traits_.Close(handle);
+    ::SetLastError(lastError);
+#else
+    traits_.Close(handle);
+#endif
+  }
+
   Type handle_ = Traits::Invalid();
   Traits traits_{};
 };
@@ -78,18 +91,6 @@ struct StoreKeyTraits {
 
 #ifdef _WIN32
 
-// A registry key opened directly with the system's calls.
-struct HkeyTraits {
-  using Type = HKEY;
-  static Type Invalid() noexcept { return nullptr; }
-  static void Close(Type key) noexcept {
-    if (!IsPredefinedKey(reinterpret_cast<std::uintptr_t>(key))) {
-      ::RegCloseKey(key);
-    }
-  }
-};
-using UniqueHkey = UniqueHandle<HkeyTraits>;
-
 // Traits of a handle that one system call releases. Most of the system's calls fail with a null
 // handle; the file calls fail with INVALID_HANDLE_VALUE.
 enum class NoHandle { Null, InvalidValue };
@@ -110,20 +111,15 @@ struct ReleaseTraits {
 using UniqueFind = UniqueHandle<ReleaseTraits<HANDLE, &::FindClose, NoHandle::InvalidValue>>;
 // A file of CreateFileA.
 using UniqueFile = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle, NoHandle::InvalidValue>>;
-// A kernel object whose calls fail with a null handle: a process, a thread, a pipe, an event.
-using UniqueKernelHandle = UniqueHandle<ReleaseTraits<HANDLE, &::CloseHandle>>;
-// A module loaded with LoadLibraryExA, as a program or as a data file.
-using UniqueModule = UniqueHandle<ReleaseTraits<HMODULE, &::FreeLibrary>>;
-// A window the program made. The window system may destroy it first (the close box does); the
-// window procedure then calls release() so that the handle is never destroyed twice.
+// A window the program made, destroyed by its owner's reset: the wiper's window only by Unload,
+// which the close box's WM_CLOSE calls too. The WM_NCDESTROY of that destruction calls release(),
+// which finds the handle already given up.
 using UniqueWindow = UniqueHandle<ReleaseTraits<HWND, &::DestroyWindow>>;
 // GDI objects the program made: a font of CreateFontIndirect, a bitmap, a memory device context
 // of CreateCompatibleDC.
 using UniqueFont = UniqueHandle<ReleaseTraits<HFONT, &::DeleteObject>>;
 using UniqueBitmap = UniqueHandle<ReleaseTraits<HBITMAP, &::DeleteObject>>;
 using UniqueMemoryDc = UniqueHandle<ReleaseTraits<HDC, &::DeleteDC>>;
-// A hook of SetWindowsHookExA.
-using UniqueHook = UniqueHandle<ReleaseTraits<HHOOK, &::UnhookWindowsHookEx>>;
 
 // Traits of a handle that one system call gives back to what it came from: a device context to
 // its window (the screen's for no window), a selection's predecessor into its device context.

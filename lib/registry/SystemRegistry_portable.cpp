@@ -1,4 +1,4 @@
-// Off Windows there is no registry: the process keeps one in memory.
+// Off Windows there is no registry: the process's store is an in-memory one of its own.
 
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/SystemRegistry.h"
@@ -6,8 +6,8 @@
 namespace tdx::reg {
 
 KeyStore& SystemRegistry() {
-  static MemoryKeyStore registry;
-  return registry;
+  static MemoryKeyStore store;
+  return store;
 }
 
 }  // namespace tdx::reg

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "ImportTable.h"
-#include "handle/UniqueHandle.h"
 #include "support/TestFiles.h"
+#include "support/TestHandles.h"
 #include "support/TestThread.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WaitFor.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ImportTable.h"
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "frmRegistryWipe.h"
 #include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace tdx::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 #include "support/e2e/RealInput.h"
 #include "support/e2e/WiperE2eFixture.h"
 

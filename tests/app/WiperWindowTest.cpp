@@ -22,6 +22,7 @@
 #include "frmRegistryWipe.h"
 #include "handle/UniqueHandle.h"
 #include "support/Raised.h"
+#include "support/TestHandles.h"
 
 namespace tdx::app {
 namespace {

@@ -120,7 +120,7 @@ DWORD WINAPI AnswerCleanupBoxes(void* titles_) noexcept {
 // throwaway prefix.
 std::string CleanupBoxTitles() {
   std::string titles = "no box";
-  const tdx::UniqueKernelHandle user(
+  const tdx::UniqueHandle<tdx::ReleaseTraits<HANDLE, &::CloseHandle>> user(
       ::CreateThread(nullptr, 0, &AnswerCleanupBoxes, &titles, 0, nullptr));
   if (!user) {
     return "no thread";

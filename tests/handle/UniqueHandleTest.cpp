@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tdx {
 namespace {
@@ -36,6 +41,48 @@ TEST(UniqueHandle, ClosesEveryHandleExactlyOnceWhateverIsMovedOrReset) {
   }
   EXPECT_EQ(g_closed, std::vector<int>({2, 1, 3}));
 }
+
+#ifdef _WIN32
+// Traits whose release leaves a last error of its own, as a CloseHandle of a bad handle does.
+int g_failedCloses = 0;
+struct FailingCloseTraits {
+  using Type = int;
+  static Type Invalid() noexcept { return -1; }
+  static void Close(Type /*handle*/) noexcept {
+    ++g_failedCloses;
+    ::SetLastError(ERROR_INVALID_HANDLE);
+  }
+};
+using FailingOwner = UniqueHandle<FailingCloseTraits>;
+
+// A cleanup on a failure path runs between the failing call and the raising of its status.
+TEST(UniqueHandle, KeepsTheLastErrorAcrossEveryRelease) {
+  constexpr DWORD kStatus = ERROR_FILE_NOT_FOUND;
+  struct Case {
+    const char* name;
+    void (*release)(std::optional<FailingOwner>& owner, FailingOwner& other);
+  };
+  const Case cases[] = {
+      {"destroyed", [](std::optional<FailingOwner>& owner, FailingOwner&) { owner.reset(); }},
+      {"reset", [](std::optional<FailingOwner>& owner, FailingOwner&) { owner->reset(); }},
+      {"reset to another",
+       [](std::optional<FailingOwner>& owner, FailingOwner&) { owner->reset(3); }},
+      {"assigned",
+       [](std::optional<FailingOwner>& owner, FailingOwner& other) { *owner = std::move(other); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<FailingOwner> owner(std::in_place, 1);
+    FailingOwner other(2);
+    g_failedCloses = 0;
+    ::SetLastError(kStatus);
+    c.release(owner, other);
+    const DWORD after = ::GetLastError();
+    EXPECT_EQ(g_failedCloses, 1);
+    EXPECT_EQ(after, kStatus);
+  }
+}
+#endif  // _WIN32
 
 // A store that notes which of its keys are closed.
 struct NotingStore {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/SystemRegistry.h"
 #include "support/ForwardingStore.h"
 #include "support/RegistryFixture.h"
+#include "support/TestHandles.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {

@@ -13,6 +13,7 @@
 
 #include "registry/LibRegistryTDX.h"
 #include "support/RegistryCallLog.h"
+#include "support/TestHandles.h"
 #include "support/TestRegistry.h"
 
 namespace tdx::test {

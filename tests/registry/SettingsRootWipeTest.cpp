@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "registry/SystemRegistry.h"
 #include "support/RegistryFixture.h"
+#include "support/TestHandles.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace {
 

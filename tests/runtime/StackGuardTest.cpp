@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 
 #include "StressSupport.h"
 #include "error/RaisedError.h"
-#include "handle/UniqueHandle.h"
 #include "registry/LibRegistry.h"
 #include "support/Raised.h"
+#include "support/TestHandles.h"
 #include "support/TestRegistry.h"
 #include "text/AnsiText.h"
 

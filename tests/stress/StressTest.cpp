@@ -12,10 +12,10 @@
 
 #include "StressSupport.h"
 #include "error/RaisedError.h"
-#include "handle/UniqueHandle.h"
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
 #include "support/RegistryFixture.h"
+#include "support/TestHandles.h"
 #include "support/TestRegistry.h"
 
 #ifdef _WIN32

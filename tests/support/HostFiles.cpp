@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {

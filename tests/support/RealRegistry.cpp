@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "handle/UniqueHandle.h"
 #include "key_store/KeyStore.h"
 #include "key_store/WindowsKeyStore.h"
+#include "support/TestHandles.h"
 #include "text/AnsiText.h"
 
 namespace tdx::test {

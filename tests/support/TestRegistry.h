@@ -20,7 +20,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 #endif
 
 namespace tdx::test {

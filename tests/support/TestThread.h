@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace tdx::test {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "handle/UniqueHandle.h"
+#include "support/TestHandles.h"
 
 namespace tdx::e2e {
 
