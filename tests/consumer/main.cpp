@@ -135,22 +135,31 @@ DWORD WINAPI AnswerFailureBox(void* seen_) noexcept {
   return 0;
 }
 
-// The missing key's error shown as the family shows a failure: the box's title and text, and the
-// exit code that the library gives for it.
-std::string FailureBox() {
+// What the user's thread `answer` saw of the boxes that body shows: it starts before body, and
+// body's boxes wait for it.
+template <typename Body>
+std::string BoxesAnsweredBy(LPTHREAD_START_ROUTINE answer, Body body) {
   std::string seen = "no box";
-  const tdx::UniqueKernelHandle user(
-      ::CreateThread(nullptr, 0, &AnswerFailureBox, &seen, 0, nullptr));
+  const tdx::UniqueKernelHandle user(::CreateThread(nullptr, 0, answer, &seen, 0, nullptr));
   if (!user) {
     return "no thread";
   }
-  int exitCode = -1;
-  try {
-    OpenMissingKey();
-  } catch (...) {
-    exitCode = tdx::ui::ShowFailure(nullptr);
-  }
+  body();
   ::WaitForSingleObject(user.get(), INFINITE);
+  return seen;
+}
+
+// The missing key's error shown as the family shows a failure: the box's title and text, and the
+// exit code that the library gives for it.
+std::string FailureBox() {
+  int exitCode = -1;
+  const std::string seen = BoxesAnsweredBy(&AnswerFailureBox, [&] {
+    try {
+      OpenMissingKey();
+    } catch (...) {
+      exitCode = tdx::ui::ShowFailure(nullptr);
+    }
+  });
   return seen + "|" + std::to_string(exitCode);
 }
 
@@ -158,15 +167,8 @@ std::string FailureBox() {
 // both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
 // throwaway prefix.
 std::string CleanupBoxTitles() {
-  std::string titles = "no box";
-  const tdx::UniqueKernelHandle user(
-      ::CreateThread(nullptr, 0, &AnswerCleanupBoxes, &titles, 0, nullptr));
-  if (!user) {
-    return "no thread";
-  }
-  tdx::cleanup::OfferProgramFilesCleanup(nullptr);
-  ::WaitForSingleObject(user.get(), INFINITE);
-  return titles;
+  return BoxesAnsweredBy(&AnswerCleanupBoxes,
+                         [] { tdx::cleanup::OfferProgramFilesCleanup(nullptr); });
 }
 #endif
 
