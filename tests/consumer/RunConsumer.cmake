@@ -56,6 +56,12 @@ if(OBJDUMP)
     list(JOIN imports ", " imports)
     message(STATUS "${name}.exe (${MODE}): ${bytes} bytes, imports ${imports}")
   endforeach()
+  # Its version resource, the few lines of consumer.rc: the FileVersion text, in UTF-16.
+  file(READ ${WORK_DIR}/consumer/consumer.exe program HEX)
+  string(FIND "${program}" "32002e0033002e0030002e00340000" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "consumer.exe has no version resource with FileVersion 2.3.0.4")
+  endif()
 endif()
 
 # Runs one of the consumer's programs and checks the lines it prints (a list, one item a line).
