@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "AppMessages.h"
 #include "frmRegistryWipe.h"
+#include "ui/LibMessage.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     form.Show(showCommand);
     return tdx::app::RunMessageLoop(form);
   } catch (...) {
-    tdx::app::ShowFailure(nullptr);
+    return tdx::ui::ShowFailure(nullptr);
   }
-  return 1;
 }

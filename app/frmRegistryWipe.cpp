@@ -14,6 +14,7 @@
 #include "registry/SystemRegistry.h"
 #include "text/AnsiText.h"
 #include "ui/LibIcon.h"
+#include "ui/LibMessage.h"
 
 namespace tdx::app {
 namespace {
@@ -156,15 +157,17 @@ void frmRegistryWipe::btnWipe_Click() {
     }
   }
   if (failure) {
-    ShowFailure(window_.get(), failure);
+    exitCode_ = tdx::ui::ShowFailure(window_.get(), failure);
   } else {
-    ShowMessage(window_.get(), kWipedMessage);
+    tdx::ui::ShowMessage(window_.get(), kWipedMessage);
+    exitCode_ = kWipedExitCode;
   }
   Unload();
 }
 
 void frmRegistryWipe::btnCancel_Click() {
-  ShowMessage(window_.get(), kNotWipedMessage);
+  tdx::ui::ShowMessage(window_.get(), kNotWipedMessage);
+  exitCode_ = kNotWipedExitCode;
   Unload();
 }
 
@@ -200,7 +203,7 @@ LRESULT CALLBACK frmRegistryWipe::WindowProc(HWND window, UINT message, WPARAM w
   try {
     return form->HandleMessage(window, message, wParam, lParam);
   } catch (...) {
-    ShowFailure(window);
+    form->exitCode_ = tdx::ui::ShowFailure(window);
     form->Unload();
     return 0;
   }
@@ -243,7 +246,7 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       // Only DestroyWindow in this thread destroys the window, and only Unload calls it; the
       // same message sent or posted by another process is no destruction.
       if (destroying_ && loaded_) {
-        ::PostQuitMessage(0);
+        ::PostQuitMessage(exitCode_);
       }
       return 0;
     case WM_NCDESTROY:

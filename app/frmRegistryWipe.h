@@ -24,6 +24,11 @@ class frmRegistryWipe final {
   static constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
   // Left-aligned, word-wrapped, no border, and no tab stop: the label takes no focus.
   static constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
+  // How the program ends, for whoever started it and waits: 0 after the wiped message, and
+  // ERROR_CANCELLED after Cancel and after a close with nothing pressed; after an error box, the
+  // code that ShowFailure gives (ui/LibMessage.h).
+  static constexpr int kWipedExitCode = 0;
+  static constexpr int kNotWipedExitCode = ERROR_CANCELLED;
 
   // Creates the window, still hidden, with its controls laid out for the warning as the font
   // draws it, and runs Form_Load. Raises a RaisedError when the window system refuses the
@@ -82,6 +87,8 @@ class frmRegistryWipe final {
   // handler unloads the window once its message box has been answered, so until then a second
   // press and a close both do nothing.
   bool pressed_ = false;
+  // The program's exit code, once the window is unloaded.
+  int exitCode_ = kNotWipedExitCode;
   // Set once the window is whole; a window destroyed before that ends no message loop.
   bool loaded_ = false;
   // Set by Unload just before it destroys the window, so that WM_DESTROY and WM_NCDESTROY are
@@ -89,7 +96,8 @@ class frmRegistryWipe final {
   bool destroying_ = false;
 };
 
-// Runs the window's message loop until the window is unloaded; returns the exit code.
+// Runs the window's message loop until the window is unloaded; returns the exit code that the
+// window ended with.
 int RunMessageLoop(const frmRegistryWipe& form) noexcept;
 
 }  // namespace tdx::app

@@ -4,8 +4,23 @@
 # The oldest Windows the program runs on: Windows 7.
 set(TDX_WINNT_VERSION 0x0601)
 
+# tdx_platform: what every Windows program of the family takes with the library, here and in the
+# installed package (Tandrel::platform, which the library's targets link): the API level of the
+# oldest Windows it runs on, and the compiler's run-time linked in, so that whatever links (a
+# program or a DLL) needs none of the compiler's DLLs beside it. Static and object libraries have
+# no link of their own.
+add_library(tdx_platform INTERFACE)
+if(WIN32)
+  target_compile_definitions(tdx_platform INTERFACE _WIN32_WINNT=${TDX_WINNT_VERSION}
+                                                    WINVER=${TDX_WINNT_VERSION})
+  if(MINGW)
+    target_link_options(tdx_platform INTERFACE -static -static-libgcc -static-libstdc++)
+  endif()
+endif()
+
 # tdx_build_flags: the compiler's and the linker's flags of every target of the build.
 add_library(tdx_build_flags INTERFACE)
+target_link_libraries(tdx_build_flags INTERFACE tdx_platform)
 if(MSVC)
   target_compile_options(tdx_build_flags INTERFACE /W4 /WX)
 else()
@@ -17,12 +32,7 @@ else()
   endif()
 endif()
 if(WIN32)
-  target_compile_definitions(tdx_build_flags INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX STRICT
-                                                       _WIN32_WINNT=${TDX_WINNT_VERSION}
-                                                       WINVER=${TDX_WINNT_VERSION})
-  # Whatever links (a program or a DLL) takes the compiler's run-time in, so that it needs none
-  # of the compiler's DLLs beside it. Static and object libraries have no link of their own.
-  target_link_options(tdx_build_flags INTERFACE -static -static-libgcc -static-libstdc++)
+  target_compile_definitions(tdx_build_flags INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX STRICT)
   # Every function and datum in a section of its own, so that the link can leave out what
   # nothing calls.
   target_compile_options(tdx_build_flags INTERFACE -ffunction-sections -fdata-sections)

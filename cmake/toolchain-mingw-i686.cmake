@@ -32,5 +32,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every test binary runs under Wine, in the throwaway prefix of the test run.
-cmake_path(SET CMAKE_CROSSCOMPILING_EMULATOR NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
+# Every test binary runs under Wine, in the throwaway prefix of the test run. The copy installed
+# with the library's package has no scripts beside it, and runs nothing.
+cmake_path(SET _tdx_wine_run NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
+if(EXISTS "${_tdx_wine_run}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${_tdx_wine_run}")
+endif()

@@ -21,4 +21,8 @@ struct RaisedError final {
 // program's title, App().title.
 [[noreturn]] void RaiseError(std::int32_t number, std::wstring description);
 
+// The family's text of an error: "Error(" Number ") in " Source ": " Description, the Number in
+// plain decimal, Source and Description as they stand.
+std::wstring FormatErrorMessage(const RaisedError& error);
+
 }  // namespace tdx

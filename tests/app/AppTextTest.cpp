@@ -6,12 +6,10 @@
 #include <climits>
 #include <string>
 
-#include "AppMessages.h"
 #include "AppVersion.h"
 #include "ControlFont.h"
 #include "Layout.h"
-#include "identity/AppIdentity.h"
-#include "text/AnsiText.h"
+#include "error/RaisedError.h"
 
 namespace tdx::app {
 namespace {
@@ -58,11 +56,6 @@ TEST(ErrorMessage, JoinsNumberSourceAndDescriptionWithNothingBetween) {
   for (const auto& c : cases) {
     EXPECT_EQ(FormatErrorMessage(c.error), c.text);
   }
-}
-
-TEST(ErrorMessage, OutOfMemoryReadsAsEveryOtherError) {
-  EXPECT_EQ(ToAnsi(FormatErrorMessage({7, App().title, L"Out of memory", {}, 0})),
-            kOutOfMemoryMessage);
 }
 
 bool SameRect(const PixelRect& a, const PixelRect& b) {

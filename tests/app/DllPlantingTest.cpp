@@ -282,7 +282,7 @@ std::set<std::string> DllPlanting::planted_;
 
 TEST_F(DllPlanting, TheRunReachesItsClosingBoxAndLoadsDllsThatAreNotKnown) {
   EXPECT_EQ(plain_.boxText, "The Tandrel portion of the registry has NOT been wiped.");
-  EXPECT_EQ(plain_.exitCode, std::optional<DWORD>{0});
+  EXPECT_EQ(plain_.exitCode, std::optional<DWORD>{ERROR_CANCELLED});
   // Without one the planting would show nothing; under Wine and Windows alike the window's theme
   // (uxtheme.dll) is one.
   EXPECT_FALSE(planted_.empty()) << "the loader reported no DLL that is not a KnownDLL";
@@ -317,7 +317,7 @@ TEST_F(DllPlanting, ThePlantedCopiesAreLoadedByAProgramThatDoesNotRestrictItsSea
 TEST_F(DllPlanting, TheProgramLoadsNoneOfThem) {
   const LoadReport run = RunToClosingBox(Folder("planted"));
   EXPECT_EQ(run.boxText, "The Tandrel portion of the registry has NOT been wiped.");
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>{0});
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>{ERROR_CANCELLED});
   char system[MAX_PATH] = {};
   ::GetSystemDirectoryA(system, MAX_PATH);
   const std::string systemFolder = Lower(std::string(system) + "\\");

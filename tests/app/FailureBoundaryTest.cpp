@@ -1,5 +1,6 @@
-// The program's one failure boundary, in this process: each kind of exception shows its own box,
-// read from the screen as the user would see it and answered with OK from a second thread.
+// The library's failure boundary, in this process: each kind of exception shows its own box,
+// read from the screen as the user would see it and answered with OK from a second thread, and
+// gives the exit code that reports it.
 
 #include <windows.h>
 
@@ -15,14 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include "AppMessages.h"
 #include "error/RaisedError.h"
 #include "identity/AppIdentity.h"
 #include "support/TestThread.h"
 #include "support/e2e/MessageBoxes.h"
 #include "support/e2e/WindowQuery.h"
+#include "text/AnsiText.h"
+#include "ui/LibMessage.h"
 
-namespace tdx::app {
+namespace tdx::ui {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,21 +60,31 @@ struct FailureCase {
   const char* name;
   std::exception_ptr failure;
   std::string text;
+  int exitCode;
 };
 
 const FailureCase kFailures[] = {
-    {"a raised error shows its own message",
+    {"a raised error shows its own message and ends with its status",
      std::make_exception_ptr(RaisedError{5, App().title, L"RegDeleteKey failure", L"help.chm", 42}),
-     "Error(5) in TDXRegistryWipe: RegDeleteKey failure"},
-    {"a negative Number and an empty Source stand as they are",
+     "Error(5) in TDXRegistryWipe: RegDeleteKey failure", 5},
+    {"a status beyond the low ones is still the exit code",
+     std::make_exception_ptr(RaisedError{1018, App().title, L"RegDeleteKey failure", {}, 0}),
+     "Error(1018) in TDXRegistryWipe: RegDeleteKey failure", 1018},
+    {"a negative Number and an empty Source stand as they are; no status, so 1",
      std::make_exception_ptr(RaisedError{-2147024891, L"", L"", L"", 0}),
-     "Error(-2147024891) in : "},
-    {"a failed allocation shows the out-of-memory box", std::make_exception_ptr(std::bad_alloc()),
-     kOutOfMemoryMessage},
+     "Error(-2147024891) in : ", 1},
+    {"the Overflow's 6 is the library's own number, not ERROR_INVALID_HANDLE",
+     std::make_exception_ptr(RaisedError{6, App().title, L"Overflow", {}, 0}),
+     "Error(6) in TDXRegistryWipe: Overflow", 1},
+    {"a system call's 6 is its status",
+     std::make_exception_ptr(RaisedError{6, App().title, L"RegOpenKeyEx failure", {}, 0}),
+     "Error(6) in TDXRegistryWipe: RegOpenKeyEx failure", 6},
+    {"a failed allocation shows the out-of-memory box and ends with ERROR_NOT_ENOUGH_MEMORY",
+     std::make_exception_ptr(std::bad_alloc()), "Error(7) in TDXRegistryWipe: Out of memory", 8},
     {"a fault of the program is not reported as want of memory",
-     std::make_exception_ptr(std::logic_error("vector::at")), kUnexpectedErrorMessage},
+     std::make_exception_ptr(std::logic_error("vector::at")), kUnexpectedErrorMessage, 1},
     {"an exception of no standard type is a fault of the program too", std::make_exception_ptr(7),
-     kUnexpectedErrorMessage},
+     kUnexpectedErrorMessage, 1},
 };
 
 void ExpectOneBox(const std::vector<MessageBoxSeen>& boxes, const std::string& text) {
@@ -86,27 +98,44 @@ void ExpectOneBox(const std::vector<MessageBoxSeen>& boxes, const std::string& t
 TEST(FailureBoundary, ShowsTheOneBoxThatEachKindOfExceptionCallsFor) {
   for (const FailureCase& c : kFailures) {
     SCOPED_TRACE(c.name);
-    ExpectOneBox(BoxesShownBy([&] { ShowFailure(nullptr, c.failure); }), c.text);
+    int exitCode = -1;
+    ExpectOneBox(BoxesShownBy([&] { exitCode = ShowFailure(nullptr, c.failure); }), c.text);
+    EXPECT_EQ(exitCode, c.exitCode);
   }
 }
 
 TEST(FailureBoundary, TakesTheExceptionInFlightInsideAHandler) {
   for (const FailureCase& c : kFailures) {
     SCOPED_TRACE(c.name);
+    int exitCode = -1;
     ExpectOneBox(BoxesShownBy([&] {
                    try {
                      std::rethrow_exception(c.failure);
                    } catch (...) {
-                     ShowFailure(nullptr);
+                     exitCode = ShowFailure(nullptr);
                    }
                  }),
                  c.text);
+    EXPECT_EQ(exitCode, c.exitCode);
   }
 }
 
 TEST(FailureBoundary, NoExceptionAtAllIsUnexpected) {
-  ExpectOneBox(BoxesShownBy([] { ShowFailure(nullptr, nullptr); }), kUnexpectedErrorMessage);
+  int exitCode = -1;
+  ExpectOneBox(BoxesShownBy([&] { exitCode = ShowFailure(nullptr, nullptr); }),
+               kUnexpectedErrorMessage);
+  EXPECT_EQ(exitCode, 1);
+}
+
+// The out-of-memory text, put together without allocating, is FormatErrorMessage's for it.
+TEST(FailureBoundary, OutOfMemoryReadsAsEveryOtherError) {
+  const std::vector<MessageBoxSeen> boxes =
+      BoxesShownBy([] { ShowFailure(nullptr, std::make_exception_ptr(std::bad_alloc())); });
+  ASSERT_EQ(boxes.size(), 1U);
+  EXPECT_EQ(boxes[0].text,
+            ToAnsi(FormatErrorMessage(
+                {kOutOfMemoryNumber, App().title, FromAnsi(kOutOfMemoryDescription), {}, 0})));
 }
 
 }  // namespace
-}  // namespace tdx::app
+}  // namespace tdx::ui

@@ -66,7 +66,7 @@ class WiperFaultTest : public WiperE2eFixture {
 };
 
 // A start that fails before the window is shown: the user still learns why, in one box with no
-// owner, and the program ends with 1 having touched nothing.
+// owner, and the program ends with the status in it, having touched nothing.
 TEST_F(WiperFaultTest, AStartThatTheWindowSystemRefusesIsReportedInItsBox) {
   for (const char* fault : {"window", "control"}) {
     SCOPED_TRACE(fault);
@@ -76,22 +76,25 @@ TEST_F(WiperFaultTest, AStartThatTheWindowSystemRefusesIsReportedInItsBox) {
     const RunResult run = tdx::e2e::FinishRun(app);
     // The Number is the window system's last error, which differs between systems (Wine's is
     // 1400); never 0.
-    ExpectOneBox(run, "^Error\\(\\d+\\) in TDXRegistryWipe: CreateWindowEx failure$", 1);
-    if (!run.boxes.empty()) {
-      EXPECT_NE(run.boxes.front().text.rfind("Error(0)", 0), 0U);
-    }
+    const std::optional<DWORD> status =
+        run.boxes.empty() ? std::nullopt : ExitCodeAfter(run.boxes.front().text);
+    ASSERT_TRUE(status) << "no status in the box";
+    EXPECT_NE(*status, 0U);
+    ExpectOneBox(run, "^Error\\(\\d+\\) in TDXRegistryWipe: CreateWindowEx failure$", *status);
     ExpectSettingsKept();
   }
 }
 
 // Cancel's handler raises (its message cannot be allocated): the failure boundary shows the
-// out-of-memory box and the window is unloaded.
+// out-of-memory box, the window is unloaded, and the program ends with ERROR_NOT_ENOUGH_MEMORY,
+// not with Cancel's ERROR_CANCELLED: nothing said that nothing was wiped.
 TEST_F(WiperFaultTest, AHandlerThatRaisesIsReportedInItsBox) {
   const InjectedFault injected("cancel");
   const Wiper& wiper = StartWiper(FaultyAppPath());
   ASSERT_NE(wiper.cancel, nullptr);
   ClickCenter(wiper.cancel);
-  ExpectOneBox(FinishRun(), "^Error\\(7\\) in TDXRegistryWipe: Out of memory$", 0);
+  ExpectOneBox(FinishRun(), "^Error\\(7\\) in TDXRegistryWipe: Out of memory$",
+               ERROR_NOT_ENOUGH_MEMORY);
   ExpectSettingsKept();
 }
 

@@ -1,5 +1,6 @@
 // End-to-end runs of the real TDXRegistryWipe.exe with a settings root that resists the wipe:
-// one whose DACL refuses the user a right, and a link whose target was never written.
+// one whose DACL refuses the user a right, a link whose target was never written, and a key with
+// more subkeys than the wipe counts.
 
 #include <windows.h>
 
@@ -21,12 +22,12 @@ using namespace tdx::e2e;
 // link as itself.
 class WiperRefusalTest : public WiperE2eFixture {
  protected:
-  // Presses Wipe and expects the one message it ends with.
-  void Wipe(const std::string& message) {
+  // Presses Wipe and expects the one message it ends with, and the program's exit code.
+  void Wipe(const std::string& message, std::optional<DWORD> exitCode = std::nullopt) {
     const Wiper& wiper = StartWiper();
     ASSERT_NE(wiper.wipe, nullptr);
     ClickCenter(wiper.wipe);
-    ExpectOnlyMessageThenExit(message);
+    ExpectOnlyMessageThenExit(message, exitCode);
   }
 };
 
@@ -88,6 +89,21 @@ TEST_F(WiperRefusalTest, RemovesAHalfMadeLinkAsTheRootAndLeavesWhatItWouldHaveNa
 
   EXPECT_FALSE(Registry().KeyExists(kSettingsRoot));
   EXPECT_EQ(SiblingsSnapshot(), siblings);
+}
+
+// A key with one subkey more than the wipe counts: the Overflow box, and the program ends with 1,
+// since the Overflow's 6 is the library's own number and no status of Windows (to which 6 is
+// ERROR_INVALID_HANDLE). What lies before the key at its level is gone, the key stays whole.
+TEST_F(WiperRefusalTest, AKeyWithTooManySubkeysIsReportedAsOverflowAndEndsWith1) {
+  constexpr long kSubkeys = 32768;
+  const std::string big = kSettingsRoot + "\\Big";
+  Registry().AddKey(kSettingsRoot + "\\A");  // listed before Big
+  Registry().BuildBushyTree(big, kSubkeys + 1, kSubkeys);
+
+  Wipe("Error(6) in TDXRegistryWipe: Overflow", 1);
+
+  EXPECT_FALSE(Registry().KeyExists(kSettingsRoot + "\\A"));
+  EXPECT_EQ(static_cast<long>(Registry().SubKeyNames(big).size()), kSubkeys);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Saves a setting and reads it back, as a tool of the family would, and shows that the library
 // speaks in the tool's name: an error that the library raises carries the tool's title as its
-// Source and, on Windows, the cleanup offer's report box carries it as its title, and the icons
-// come from the tool's own icon group. On Windows it links every library target too, so that the
-// import check sees what each of them brings in.
+// Source and, on Windows, the family's failure box and the cleanup offer's report box carry it as
+// their title, and the icons come from the tool's own icon group. On Windows it links every
+// library target too, so that the import check sees what each of them brings in, and it says the
+// Windows floor that it was compiled for, which comes with the library's targets.
 
 #include <iostream>
 #include <string>
@@ -23,15 +24,20 @@
 #include "file/LibFile.h"
 #include "handle/UniqueHandle.h"
 #include "ui/LibIcon.h"
+#include "ui/LibMessage.h"
 #endif
 
 namespace {
 
+void OpenMissingKey() {
+  tdx::reg::OpenKey(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
+                    L"Software\\Tandrel\\Viewer\\No Such Key", tdx::reg::kKeyRead);
+}
+
 // The error that the library raises for a key that does not exist: its number and Source.
 std::string MissingKeyError() {
   try {
-    tdx::reg::OpenKey(tdx::reg::SystemRegistry(), tdx::reg::kHkeyCurrentUser,
-                      L"Software\\Tandrel\\Viewer\\No Such Key", tdx::reg::kKeyRead);
+    OpenMissingKey();
   } catch (const tdx::RaisedError& error) {
     return tdx::ToAnsi(tdx::DecimalText(error.Number) + L"|" + error.Source);
   }
@@ -115,19 +121,57 @@ DWORD WINAPI AnswerCleanupBoxes(void* titles_) noexcept {
   return 0;
 }
 
+// The user's side of a failure box: its title and text into *seen, then OK.
+DWORD WINAPI AnswerFailureBox(void* seen_) noexcept {
+  std::string& seen = *static_cast<std::string*>(seen_);
+  const HWND box = WaitForBox(nullptr);
+  if (box == nullptr) {
+    return 0;
+  }
+  char text[256] = {};
+  ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a message box's text control
+  seen = Caption(box) + "|" + text;
+  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+// What the user's thread `answer` saw of the boxes that body shows: it starts before body, and
+// body's boxes wait for it.
+// The installed owners carry no thread's; a consumer spells its own from the installed traits.
+using UniqueThread = tdx::UniqueHandle<tdx::ReleaseTraits<HANDLE, &::CloseHandle>>;
+
+template <typename Body>
+std::string BoxesAnsweredBy(LPTHREAD_START_ROUTINE answer, Body body) {
+  std::string seen = "no box";
+  const UniqueThread user(::CreateThread(nullptr, 0, answer, &seen, 0, nullptr));
+  if (!user) {
+    return "no thread";
+  }
+  body();
+  ::WaitForSingleObject(user.get(), INFINITE);
+  return seen;
+}
+
+// The missing key's error shown as the family shows a failure: the box's title and text, and the
+// exit code that the library gives for it.
+std::string FailureBox() {
+  int exitCode = -1;
+  const std::string seen = BoxesAnsweredBy(&AnswerFailureBox, [&] {
+    try {
+      OpenMissingKey();
+    } catch (...) {
+      exitCode = tdx::ui::ShowFailure(nullptr);
+    }
+  });
+  return seen + "|" + std::to_string(exitCode);
+}
+
 // The cleanup offer as a user meets it: Yes to the offer, then OK to its report. The titles of
 // both boxes, as the screen shows them. The folder that Yes cleans is that of the test's own
 // throwaway prefix.
 std::string CleanupBoxTitles() {
-  std::string titles = "no box";
-  const tdx::UniqueHandle<tdx::ReleaseTraits<HANDLE, &::CloseHandle>> user(
-      ::CreateThread(nullptr, 0, &AnswerCleanupBoxes, &titles, 0, nullptr));
-  if (!user) {
-    return "no thread";
-  }
-  tdx::cleanup::OfferProgramFilesCleanup(nullptr);
-  ::WaitForSingleObject(user.get(), INFINITE);
-  return titles;
+  return BoxesAnsweredBy(&AnswerCleanupBoxes,
+                         [] { tdx::cleanup::OfferProgramFilesCleanup(nullptr); });
 }
 #endif
 
@@ -144,6 +188,9 @@ int main() {
   if (tdx::file::GetShellFolderPath(tdx::file::kCsidlProgramFiles, true).empty()) {
     return 1;
   }
+  std::cout << "floor|" << std::hex << std::showbase << _WIN32_WINNT << '|' << WINVER << std::dec
+            << std::noshowbase << '\n';
+  std::cout << "failure|" << FailureBox() << '\n';
   std::cout << "icons|" << IconsFound() << '\n';
   std::cout << "boxes|" << CleanupBoxTitles() << '\n';
 #endif

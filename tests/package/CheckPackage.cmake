@@ -61,6 +61,9 @@ expect_text("${dir}/ReadMe.txt" "HKEY_CURRENT_USER\\Software\\Tandrel" "CANNOT B
             "Double-clicking the saved file" "It cannot show"
             "published with its release notes" "Digital Signatures tab"
             "Error(5) in TDXRegistryWipe: RegOpenKeyEx failure"
-            "Error(5) in TDXRegistryWipe: RegDeleteKey failure" "stays wiped")
+            "Error(5) in TDXRegistryWipe: RegDeleteKey failure" "stays wiped"
+            "FOR ADMINISTRATORS" "no\ncommand line" "    1223   Cancel, or the window was closed"
+            "reg query HKCU\\Software\\Tandrel" "Enter presses Wipe" "Escape does\nnothing"
+            "version as ${TDX_CAPTION_VERSION}, the file's\nproperties as ${PROJECT_VERSION}")
 file(REMOVE_RECURSE "${dir}")
 message(STATUS "ok: ${zip}, dated ${epoch}")

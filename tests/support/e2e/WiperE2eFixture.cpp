@@ -39,6 +39,30 @@ Wiper WaitForWiper(const AppProcess& app) {
 
 }  // namespace
 
+std::optional<DWORD> ExitCodeAfter(const std::string& message) {
+  if (message == kWiped) {
+    return kWipedExitCode;
+  }
+  if (message == kNotWiped) {
+    return kNotWipedExitCode;
+  }
+  const std::string head = "Error(";
+  const std::string tail = " failure";
+  if (message.rfind(head, 0) != 0 || message.size() < head.size() + tail.size() ||
+      message.compare(message.size() - tail.size(), tail.size(), tail) != 0) {
+    return std::nullopt;
+  }
+  DWORD status = 0;
+  std::size_t at = head.size();
+  for (; at < message.size() && message[at] >= '0' && message[at] <= '9'; ++at) {
+    status = status * 10 + static_cast<DWORD>(message[at] - '0');
+  }
+  if (at == head.size() || message.compare(at, 20, ") in TDXRegistryWipe") != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
 void WiperE2eFixture::ClearTestKeys() {
   registry_->RemoveTree(kSettingsRoot);
   for (const std::string& sibling : test::SettingsRootLookalikes()) {
@@ -102,7 +126,12 @@ const Wiper& WiperE2eFixture::StartWiper(const std::string& path, std::optional<
 
 RunResult WiperE2eFixture::FinishRun() { return e2e::FinishRun(App()); }
 
-void WiperE2eFixture::ExpectOnlyMessageThenExit(const std::string& text) {
+void WiperE2eFixture::ExpectOnlyMessageThenExit(const std::string& text,
+                                                std::optional<DWORD> exitCode) {
+  if (!exitCode) {
+    exitCode = ExitCodeAfter(text);
+  }
+  ASSERT_TRUE(exitCode) << "no exit code known for \"" << text << "\": the test states it";
   const RunResult run = FinishRun();
   ASSERT_EQ(run.boxes.size(), 1U) << "expected exactly one message box";
   const MessageBoxSeen& box = run.boxes.front();
@@ -110,13 +139,13 @@ void WiperE2eFixture::ExpectOnlyMessageThenExit(const std::string& text) {
   EXPECT_EQ(box.text, text);
   EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
   EXPECT_FALSE(box.icon);
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+  EXPECT_EQ(run.exitCode, exitCode);
 }
 
 void WiperE2eFixture::ExpectSilentExit() {
   const RunResult run = FinishRun();
   EXPECT_TRUE(run.boxes.empty()) << "unexpected message: " << run.boxes.front().text;
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>(kNotWipedExitCode));
 }
 
 void WiperE2eFixture::ExpectStillWaiting() {

@@ -26,6 +26,14 @@ inline constexpr const char* kWarning =
     "Warning.  You are about to wipe out all Tandrel registry settings.  Are you sure you want "
     "to proceed?";
 
+// How the program ends for its caller: after the wiped message, and after Cancel or a close.
+inline constexpr DWORD kWipedExitCode = 0;
+inline constexpr DWORD kNotWipedExitCode = ERROR_CANCELLED;
+// The exit code after a message: the two above for the wiped and not-wiped messages, a failed
+// call's status n for "Error(n) in TDXRegistryWipe: ... failure". Null for any other text, whose
+// exit code a test states itself.
+std::optional<DWORD> ExitCodeAfter(const std::string& message);
+
 using test::TreeSnapshot;
 
 // The wiper window and its controls, found by their texts and classes.
@@ -54,9 +62,10 @@ class WiperE2eFixture : public ::testing::Test {
   // Answers every message box with its OK until the program ends.
   RunResult FinishRun();
   // The program shows exactly one box, "TDXRegistryWipe" with text, only OK and no icon, and
-  // then ends with 0.
-  void ExpectOnlyMessageThenExit(const std::string& text);
-  // The program ends with 0 and shows no message box.
+  // then ends with exitCode, by default ExitCodeAfter(text).
+  void ExpectOnlyMessageThenExit(const std::string& text,
+                                 std::optional<DWORD> exitCode = std::nullopt);
+  // The program ends with ERROR_CANCELLED, as after a close, and shows no message box.
   void ExpectSilentExit();
   // Earlier input pressed nothing: Tab still moves the focus to Cancel, and no box is up.
   void ExpectStillWaiting();
