@@ -289,7 +289,8 @@ const Row kRows[] = {
      [](Scene& s) { return s.Delete(s.Open("", kKeyRead), "K"); },
      kErrorAccessDenied,
      [](Scene& s) { EXPECT_TRUE(s.Exists("K")); },
-     0, "DELETE: the right to delete the object (Wine grants it against the key's DACL)"},
+     0, "DELETE: the right to delete the object (Wine grants an open for DELETE alone, "
+     "as RegDeleteKeyA makes, against a DACL that denies it)"},
 
     // Name parts of at most 255 bytes. Wine takes 256 and refuses 257 with 87.
     {"a name part of 255 bytes is made, opened and listed",
