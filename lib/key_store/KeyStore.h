@@ -30,6 +30,7 @@ inline constexpr AccessMask kWriteDac = 0x40000;
 
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegLink = 6;
+inline constexpr std::uint32_t kOptionVolatile = 0x1;  // REG_OPTION_VOLATILE
 inline constexpr std::uint32_t kOptionOpenLink = 0x8;  // REG_OPTION_OPEN_LINK
 // The value of a symbolic link that holds its target, of type REG_LINK.
 inline const std::string kSymbolicLinkValue = "SymbolicLinkValue";
@@ -41,6 +42,7 @@ inline constexpr Status kErrorInvalidParameter = 87;
 inline constexpr Status kErrorMoreData = 234;
 inline constexpr Status kErrorNoMoreItems = 259;
 inline constexpr Status kErrorKeyDeleted = 1018;
+inline constexpr Status kErrorChildMustBeVolatile = 1021;
 inline constexpr Status kErrorNoUnicodeTranslation = 1113;
 
 // What RegQueryInfoKeyA reports of a key and the library reads.

@@ -16,19 +16,20 @@ constexpr int kMaxLinkHops = 16;
 constexpr std::uint32_t kCreatedNewKey = 1;
 constexpr std::uint32_t kOpenedExistingKey = 2;
 
-// The registry orders and matches names by their upper-case characters.
-const std::array<std::uint32_t, 256>& UpperCodePoints() {
+// The registry matches names without case and, under Wine, lists them in the order of their
+// lower-case characters ("_x" before "A"); Windows documents no order.
+const std::array<std::uint32_t, 256>& LowerCodePoints() {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::size_t b = 0; b < t.size(); ++b) {
       const char byte = static_cast<char>(b);
       auto c = static_cast<std::uint32_t>(FromAnsi(std::string_view(&byte, 1))[0]);
-      if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-        c -= 0x20;
-      } else if (c == 0x161 || c == 0x153 || c == 0x17E) {
-        c -= 1;  // š œ ž
-      } else if (c == 0xFF) {
-        c = 0x178;  // ÿ
+      if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        c += 0x20;
+      } else if (c == 0x160 || c == 0x152 || c == 0x17D) {
+        c += 1;  // Š Œ Ž
+      } else if (c == 0x178) {
+        c = 0xFF;  // Ÿ
       }
       t[b] = c;
     }
@@ -63,7 +64,8 @@ struct MemoryKeyStore::Node : std::enable_shared_from_this<Node> {
   Node* parent = nullptr;
   std::map<std::string, std::shared_ptr<Node>, NameLess> children;
   std::vector<Value> values;
-  bool link = false;  // made as a link: its target is what its value SymbolicLinkValue holds
+  bool link = false;        // made as a link: its target is what its value SymbolicLinkValue holds
+  bool isVolatile = false;  // made with REG_OPTION_VOLATILE: its subkeys must be too
   AccessMask denied = 0;
   std::optional<Status> refuseDelete;
   bool deleted = false;
@@ -85,10 +87,10 @@ struct MemoryKeyStore::Handle {
 };
 
 bool MemoryKeyStore::NameLess::operator()(const std::string& a, const std::string& b) const {
-  const auto& upper = UpperCodePoints();
+  const auto& lower = LowerCodePoints();
   return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(), [&upper](char x, char y) {
-        return upper[static_cast<unsigned char>(x)] < upper[static_cast<unsigned char>(y)];
+      a.begin(), a.end(), b.begin(), b.end(), [&lower](char x, char y) {
+        return lower[static_cast<unsigned char>(x)] < lower[static_cast<unsigned char>(y)];
       });
 }
 
@@ -149,10 +151,11 @@ Status MemoryKeyStore::Use(KeyHandle key, AccessMask rights, Handle*& handle) {
   if (handle == nullptr) {
     return kErrorInvalidHandle;
   }
-  if (handle->node->deleted) {
-    return kErrorKeyDeleted;
+  // The handle's rights are checked before the key's state, as the registry does.
+  if ((handle->access & rights) != rights) {
+    return kErrorAccessDenied;
   }
-  return (handle->access & rights) == rights ? 0 : kErrorAccessDenied;
+  return handle->node->deleted ? kErrorKeyDeleted : 0;
 }
 
 MemoryKeyStore::Node* MemoryKeyStore::Base(KeyHandle root, Status& status) const {
@@ -274,15 +277,28 @@ Status MemoryKeyStore::CreateKeyEx(KeyHandle root, const std::string& path,
                   [](const std::string& p) { return p.size() > kMaxNameBytes; })) {
     return Finish(call, kErrorInvalidParameter);
   }
+  // A key below the handle's own key is made only with KEY_CREATE_SUB_KEY on the handle.
+  const Handle* through = Find(root);
   disposition = kOpenedExistingKey;
   int hops = 0;
   for (const std::string& part : parts) {
     auto child = node->children.find(part);
     if (child == node->children.end()) {
+      // Making a subkey takes KEY_CREATE_SUB_KEY of the key it is made in.
+      const bool handleLacksRight = through != nullptr && node == through->node.get() &&
+                                    (through->access & kKeyCreateSubKey) == 0;
+      if (handleLacksRight || (node->denied & kKeyCreateSubKey) != 0) {
+        return Finish(call, kErrorAccessDenied);
+      }
+      const bool makeVolatile = (options & kOptionVolatile) != 0;
+      if (node->isVolatile && !makeVolatile) {
+        return Finish(call, kErrorChildMustBeVolatile);
+      }
       auto created = std::make_shared<Node>();
       created->name = part;
       created->keyClass = keyClass;
       created->parent = node;
+      created->isVolatile = makeVolatile;
       child = node->children.emplace(part, std::move(created)).first;
       disposition = kCreatedNewKey;
     }
@@ -353,7 +369,11 @@ Status MemoryKeyStore::DeleteOpenKey(KeyHandle key) {
     return Finish(call, *fault);
   }
   Handle* handle = nullptr;
-  if (const Status refused = Use(key, kDelete, handle); refused != 0) {
+  const Status refused = Use(key, kDelete, handle);
+  if (refused == kErrorKeyDeleted) {
+    return Finish(call, 0);  // as under Wine: the key is gone already
+  }
+  if (refused != 0) {
     return Finish(call, refused);
   }
   return Finish(call, Remove(handle->node.get()));

@@ -1,9 +1,12 @@
 #pragma once
 // A hierarchical key store in memory that answers like the Windows registry: the same status
-// codes, subkeys listed in the registry's order (case-insensitive by name), values in the order
-// written, handles that outlive a deleted key and then answer ERROR_KEY_DELETED, and symbolic
-// links that are followed unless opened as links. For tests it records every call, can make any
-// call fail with any status, and counts the handles left open.
+// codes, names matched without case and listed in Wine's order (by lower-case name), values in
+// the order written, rights checked when a handle is used, name parts of at most 255 bytes,
+// handles that outlive a deleted key and then answer ERROR_KEY_DELETED, volatile keys, and
+// symbolic links that are followed unless opened as links. Where Wine is looser than Windows
+// documents, it answers as Windows (tests/registry/StoreConformanceTest.cpp holds both). For
+// tests it records every call, can make any call fail with any status, and counts the handles
+// left open.
 
 #include <cstddef>
 #include <functional>
@@ -65,7 +68,8 @@ class MemoryKeyStore final : public KeyStore {
   void AddLink(const std::string& path, const std::optional<std::string>& target);
   // A key below parentPath whose name is taken as it stands, backslashes included.
   void AddKeyWithName(const std::string& parentPath, const std::string& name);
-  // Opens of the key asking for any of these rights are refused with ERROR_ACCESS_DENIED.
+  // Opens of the key asking for any of these rights are refused with ERROR_ACCESS_DENIED; so are,
+  // for KEY_CREATE_SUB_KEY, the creation of a subkey and, for DELETE, its deletion by name.
   void DenyAccess(const std::string& path, AccessMask rights);
   // Deletions of the key are refused with this status.
   void RefuseDelete(const std::string& path, Status status);
