@@ -6,9 +6,9 @@
 #include "AppMessages.h"
 #include "AppVersion.h"
 #include "ControlFont.h"
+#include "LastError.h"
 #include "WaitCursor.h"
 #include "WiperIdentity.h"
-#include "error/RaisedError.h"
 #include "registry/LibRegistry.h"
 #include "registry/LibRegistryTDX.h"
 #include "registry/SystemRegistry.h"
@@ -21,12 +21,6 @@ namespace {
 
 // How a static control draws an SS_LEFT label's text.
 constexpr UINT kLabelTextFormat = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
-
-// A failure before any window exists, reported like every other error of the program.
-[[noreturn]] void RaiseLastError(const wchar_t* description) {
-  const auto status = static_cast<std::int32_t>(::GetLastError());
-  RaiseError(status != 0 ? status : static_cast<std::int32_t>(ERROR_INVALID_FUNCTION), description);
-}
 
 // The window's outer size for a client area of that size.
 SIZE OuterSize(const WindowLayout& layout) noexcept {

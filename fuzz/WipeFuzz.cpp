@@ -1,13 +1,8 @@
 // Fuzzes the wipe over the in-memory store. From the input it builds a tree under
 // HKCU\Software\Tandrel (names up to 256 bytes and mixed case, deep chains, values, symbolic
 // links pointing inside and outside the tree or nowhere, half-made links, names with a backslash,
-// refused opens and deletions) and a plan of failing calls, runs the wipe and checks what must
-// hold whatever the input:
-//   - nothing outside the tree changes, and nothing inside it is created or altered;
-//   - an error that arrives is a RaisedError of this program, with a known description and a
-//     number that an injected fault or a mark of the tree explains;
-//   - no key handle is left open;
-//   - a tree without faults and marks is gone, and no error arrives.
+// refused opens and deletions) and a plan of failing calls, runs the wipe and aborts when one of
+// the checks of WipeChecks.h breaks.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -20,21 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "WipeChecks.h"
 #include "error/RaisedError.h"
 #include "memory_store/MemoryKeyStore.h"
 #include "registry/LibRegistry.h"
 
 namespace {
 
+using tdx::fuzz::kRoot;
 using tdx::reg::MemoryKeyStore;
 using tdx::reg::Status;
-
-const std::string kRoot = "Software\\Tandrel";
-
-[[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "invariant broken: %s %s\n", what, detail.c_str());
-  std::abort();
-}
 
 // The bytes names are made of: letters in both cases (the store matches names without regard to
 // case, also for the accented pair), digits, blanks and punctuation. Never a backslash.
@@ -86,12 +76,6 @@ Status MakeStatus(FuzzedDataProvider& in) {
   }
   const Status any = in.ConsumeIntegral<Status>();
   return any == 0 ? 1 : any;
-}
-
-bool InTree(const std::string& entry) {
-  return entry.compare(0, kRoot.size(), kRoot) == 0 &&
-         (entry.size() == kRoot.size() || entry[kRoot.size()] == '\\' ||
-          entry[kRoot.size()] == '|');
 }
 
 struct Scenario {
@@ -263,62 +247,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return found->second;
       });
 
-  const auto before = store.Snapshot("Software");
-  std::optional<tdx::RaisedError> error;
+  tdx::fuzz::WipeRun run;
+  run.before = store.Snapshot("Software");
   try {
     tdx::reg::DeleteKeyTree(store, tdx::reg::kHkeyCurrentUser, L"Software", L"Tandrel");
   } catch (const tdx::RaisedError& raised) {
-    error = raised;
+    run.error = raised;
   }
   store.SetFaultPlan(nullptr);
-  const auto after = store.Snapshot("Software");
-
-  for (const auto& [entry, value] : before) {
-    const auto now = after.find(entry);
-    if (!InTree(entry) && (now == after.end() || now->second != value)) {
-      Fail("changed outside the tree:", entry);
-    }
-  }
-  for (const auto& [entry, value] : after) {
-    const auto was = before.find(entry);
-    if (was == before.end() || was->second != value) {
-      Fail("created or altered:", entry);
-    }
-  }
-  if (store.OpenHandles() != 0) {
-    Fail("handles left open:", std::to_string(store.OpenHandles()));
-  }
-  if (error) {
-    if (error->Source != L"TDXRegistryWipe" || !error->HelpFile.empty() ||
-        error->HelpContext != 0) {
-      Fail("error fields not as raised");
-    }
-    if (error->Description != L"RegDeleteKey failure" &&
-        error->Description != L"RegOpenKeyEx failure") {
-      Fail("unknown description");
-    }
-    // Without faults only the tree's marks explain an error: a refused deletion's own status,
-    // access refused (also for a parent that keeps a subkey that could not be opened), or a name
-    // too long for the buffer. Faults add their own statuses and what follows from them.
-    std::set<Status> known = s.markStatuses;
-    known.insert({tdx::reg::kErrorAccessDenied, tdx::reg::kErrorMoreData});
-    if (!fired.empty()) {
-      known.insert(fired.begin(), fired.end());
-      known.insert(
-          {tdx::reg::kErrorFileNotFound, tdx::reg::kErrorNoMoreItems, tdx::reg::kErrorKeyDeleted});
-    }
-    if (error->Number == 0 || known.count(error->Number) == 0) {
-      Fail("unexplained error number:", std::to_string(error->Number));
-    }
-    if (fired.empty() && !s.marked) {
-      Fail("error without fault or mark:", std::to_string(error->Number));
-    }
-  } else if (fired.empty() && !s.marked) {
-    for (const auto& [entry, value] : after) {
-      if (InTree(entry)) {
-        Fail("left in a wiped tree:", entry);
-      }
-    }
+  run.markStatuses = s.markStatuses;
+  run.marked = s.marked;
+  run.fired = fired;
+  if (const std::optional<std::string> broken = tdx::fuzz::BrokenCheck(store, run)) {
+    std::fprintf(stderr, "invariant broken: %s\n", broken->c_str());
+    std::abort();
   }
   return 0;
 }

@@ -21,19 +21,18 @@
 #include <vector>
 
 #include "Spread.h"
+#include "StartupRounds.h"
 #include "support/TestHandles.h"
 
 namespace {
 
 using tdx::bench::Interval;
 using tdx::bench::MedianInterval;
+using tdx::bench::Rounds;
+using tdx::bench::RunRounds;
+using tdx::bench::Sample;
 using tdx::bench::Spread;
 using tdx::bench::SpreadOf;
-
-struct Sample {
-  double milliseconds = 0;
-  double workingSetMb = 0;
-};
 
 struct WindowSearch {
   DWORD processId;
@@ -134,24 +133,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: startup_bench [--rounds N] [--until window|exit] A.exe B.exe\n");
     return 2;
   }
-  std::vector<Sample> samples[2];
-  std::vector<double> ratios;
-  for (int round = 0; round <= rounds; ++round) {
-    std::optional<Sample> got[2];
-    const int first = round % 2;
-    got[first] = Start(programs[static_cast<std::size_t>(first)], untilWindow);
-    got[1 - first] = Start(programs[static_cast<std::size_t>(1 - first)], untilWindow);
-    if (!got[0] || !got[1]) {
-      std::fprintf(stderr, "round %d: a program did not get as far\n", round);
-      return 1;
-    }
-    // Round 0 warms the file cache and Wine's mappings up.
-    if (round > 0) {
-      for (int i = 0; i < 2; ++i) {
-        samples[i].push_back(*got[i]);
-      }
-      ratios.push_back(got[0]->milliseconds / got[1]->milliseconds);
-    }
+  const Rounds done = RunRounds(rounds, [&](int program) {
+    return Start(programs[static_cast<std::size_t>(program)], untilWindow);
+  });
+  if (done.failedRound >= 0) {
+    std::fprintf(stderr, "round %d: a program did not get as far\n", done.failedRound);
+    return 1;
   }
   std::printf(
       "Start-up, from CreateProcess to the %s, %d rounds after a warm-up, order turned "
@@ -160,7 +147,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) {
     std::vector<double> times;
     std::vector<double> sets;
-    for (const Sample& sample : samples[i]) {
+    for (const Sample& sample : done.samples[i]) {
       times.push_back(sample.milliseconds);
       sets.push_back(sample.workingSetMb);
     }
@@ -173,8 +160,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  const Spread ratio = SpreadOf(ratios);
-  const Interval likely = MedianInterval(ratios);
+  const Spread ratio = SpreadOf(done.ratios);
+  const Interval likely = MedianInterval(done.ratios);
   std::printf("  %s / %s, pair by pair: %.3f (%.3f-%.3f); the median within %.3f-%.3f at 95 %%\n",
               Name(programs[0]).c_str(), Name(programs[1]).c_str(), ratio.median, ratio.min,
               ratio.max, likely.low, likely.high);

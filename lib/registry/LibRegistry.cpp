@@ -273,9 +273,11 @@ std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring&
       if (written == 0 || written > size) {
         RaiseError(kErrorMoreData, kQueryFailure);
       }
-      // The stored terminator is dropped.
+      // The stored terminator is dropped. Data that ends in another byte has none (another
+      // tool wrote it without, or it is not a string): that byte is text too.
+      const std::size_t length = data[written - 1] == 0 ? written - 1 : written;
       std::optional<std::wstring> text =
-          FromAnsiExact(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
+          FromAnsiExact(std::string_view(reinterpret_cast<const char*>(data.data()), length));
       if (!text) {
         RaiseError(kErrorNoUnicodeTranslation, kQueryFailure);
       }

@@ -32,7 +32,8 @@ void DeleteKey(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
 // as links, never followed.
 void DeleteKeyTree(KeyStore& store, KeyHandle root, const std::wstring& parentPath,
                    const std::wstring& keyName);
-// Never raises: any failure gives defaultValue.
+// The value's bytes as text of the code page, whatever its type, less one terminating zero byte
+// where the data ends in one. Never raises: any failure gives defaultValue.
 std::wstring GetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,
                             const std::wstring& valueName, const std::wstring& defaultValue);
 void SetStringValue(KeyStore& store, KeyHandle root, const std::wstring& path,

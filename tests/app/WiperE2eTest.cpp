@@ -450,6 +450,55 @@ INSTANTIATE_TEST_SUITE_P(StartUp, WiperPlacementTest,
                            return std::string(c.param.name);
                          });
 
+// Shown as it was started: a shortcut set to "Minimized" starts the program with the show
+// command SW_SHOWMINNOACTIVE in its start-up information (STARTF_USESHOWWINDOW), and the window
+// opens minimised; restored, it waits for a button with the focus on Wipe. Without a show
+// command it opens as a normal window.
+struct ShowCase {
+  const char* name;
+  std::optional<WORD> show;
+  bool minimised;
+};
+
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+
+class WiperShowTest : public WiperTest, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(WiperShowTest, OpensAsItsStartUpInformationSays) {
+  const ShowCase& c = GetParam();
+  const AppProcess app(AppPath(), std::nullopt, c.show);
+  ASSERT_TRUE(app.Started());
+  HWND window = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    window = FindTopLevel(app.Id(), "frmRegistryWipe");
+    return window != nullptr || app.HasExited();
+  }));
+  ASSERT_NE(window, nullptr) << "the wiper window never appeared";
+  // One ShowWindow call minimises the window before it makes it visible: seen visible, it is
+  // as it opened.
+  EXPECT_EQ(::IsIconic(window) != FALSE, c.minimised);
+  if (c.minimised) {
+    ::PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitFor([&] {
+      const HWND focus = FocusOf(window);
+      return ::IsIconic(window) == FALSE && focus != nullptr && TextOf(focus) == "&Wipe";
+    })) << "restored, the window never had the focus on Wipe";
+  }
+  ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  const RunResult run = tdx::e2e::FinishRun(app);
+  EXPECT_TRUE(run.boxes.empty()) << "unexpected message: " << run.boxes.front().text;
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, WiperShowTest,
+                         ::testing::Values(ShowCase{"NoShowCommand", std::nullopt, false},
+                                           ShowCase{"ShowNormal", SW_SHOWNORMAL, false},
+                                           ShowCase{"MinimizedShortcut", SW_SHOWMINNOACTIVE, true},
+                                           ShowCase{"ShowMinimized", SW_SHOWMINIMIZED, true}),
+                         [](const ::testing::TestParamInfo<ShowCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
 struct DpiCase {
   int dpi;
   RECT client;

@@ -7,6 +7,8 @@
 #include <windows.h>
 #endif
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -392,25 +394,50 @@ TEST_P(LibRegistry, AKeyNamedOutsideTheCodePageStaysAndItsParentReportsIt) {
   EXPECT_TRUE(registry().KeyExists(Path("Tree\\\x80")));
 }
 
-TEST_P(LibRegistry, GetStringValueGivesTheDefaultOnFailureAndTheEmptyTextForNoData) {
-  registry().AddValue(Path("K"), "Terminator", kRegSz, std::string(1, '\0'));
-  registry().AddValue(Path("K"), "NoData", kRegSz, "");
-  registry().AddString(Path("K"), "Text", "abc");
+// Value types as the system numbers them, for data that another tool wrote.
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegMultiSz = 7;
+
+// A read is the stored bytes as text, whatever their type, less one terminating zero byte where
+// the data ends in one: a value without a terminator keeps its last byte, a REG_EXPAND_SZ is
+// neither expanded nor refused (RegQueryValueExA expands nothing; RegGetValue would), and the
+// default stands only for a failure.
+TEST_P(LibRegistry, GetStringValueReadsTheStoredBytesWhateverTheTypeAndTheDefaultOnlyOnFailure) {
+#ifndef _WIN32
+  ::setenv("TEMP", "/tmp", 0);  // Wine sets it: an expanding read would change the value
+#endif
+  ASSERT_NE(std::getenv("TEMP"), nullptr);
   struct Case {
-    const wchar_t* path;
-    const wchar_t* value;
-    const wchar_t* expected;
+    const char* value;  // null: the key holds none of that name
+    std::uint32_t type;
+    std::string data;
+    std::wstring expected;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
-      {L"Missing", L"Text", L"default"}, {L"K", L"Missing", L"default"},
-      {L"K", L"Terminator", L""},        {L"K", L"NoData", L""},
-      {L"K", L"Text", L"abc"},
+      {nullptr, kRegSz, "", L"default"},
+      {"Terminator", kRegSz, "\0"s, L""},
+      {"NoData", kRegSz, "", L""},
+      {"Text", kRegSz, "abc\0"s, L"abc"},
+      {"Unterminated", kRegSz, "caf\xE9", L"caf\u00E9"},
+      {"Binary", kRegBinary, "caf\xE9", L"caf\u00E9"},
+      {"BinaryEndingInZero", kRegBinary, "ab\0"s, L"ab"},
+      {"Expand", kRegExpandSz, "%TEMP%\\x\0"s, L"%TEMP%\\x"},
+      {"Multi", kRegMultiSz, "a\0b\0\0"s, L"a\0b\0"s},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(c.path), c.value, L"default"),
-              c.expected)
-        << ToAnsi(c.path) << "|" << ToAnsi(c.value);
+    if (c.value != nullptr) {
+      registry().AddValue(Path("K"), c.value, c.type, c.data);
+    }
   }
+  for (const Case& c : cases) {
+    const std::wstring name = c.value != nullptr ? FromAnsi(c.value) : L"Missing";
+    EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"K"), name, L"default"), c.expected)
+        << ToAnsi(name);
+  }
+  EXPECT_EQ(GetStringValue(store(), kHkeyCurrentUser, WPath(L"Missing"), L"Text", L"default"),
+            L"default");
   EXPECT_FALSE(registry().KeyExists(Path("Missing")));
 }
 

@@ -41,15 +41,17 @@ TEST(AnsiTextUtf8, AValueWhoseBytesAreNotTextOfTheCodePageReadsAsTheDefault) {
   const auto registry = test::MakeRegistry(test::StoreKind::Windows);
   registry->RemoveTree(path);
   const struct {
-    std::string bytes;  // as stored, REG_BINARY, with a terminating zero byte
+    std::string bytes;  // as stored, REG_BINARY
     std::wstring read;
   } cases[] = {
+      {std::string("caf\xc3\xa9\0", 6), L"caf\u00e9"},
+      // Without a terminator the last byte is text too, not cut off from its character.
       {std::string("caf\xc3\xa9", 5), L"caf\u00e9"},
-      {std::string("caf\xe9", 4), L"default"},
-      {std::string("\xff\xfe", 2), L"default"},
+      {std::string("caf\xe9\0", 5), L"default"},
+      {std::string("\xff\xfe\0", 3), L"default"},
   };
   for (const auto& c : cases) {
-    registry->AddValue(path, "Value", REG_BINARY, c.bytes + std::string(1, '\0'));
+    registry->AddValue(path, "Value", REG_BINARY, c.bytes);
     EXPECT_EQ(reg::GetStringValue(reg::SystemRegistry(), reg::kHkeyCurrentUser,
                                   L"Software\\Tandrel\\Utf8", L"Value", L"default"),
               c.read)

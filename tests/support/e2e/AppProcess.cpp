@@ -16,13 +16,18 @@ std::string WinePath(std::string hostPath) {
 
 std::string AppPath() { return WinePath(TDX_APP_PATH); }
 
-AppProcess::AppProcess(const std::string& path, std::optional<POINT> position) {
+AppProcess::AppProcess(const std::string& path, std::optional<POINT> position,
+                       std::optional<WORD> showCommand) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   if (position) {
     startup.dwFlags |= STARTF_USEPOSITION;
     startup.dwX = static_cast<DWORD>(position->x);
     startup.dwY = static_cast<DWORD>(position->y);
+  }
+  if (showCommand) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = *showCommand;
   }
   std::string commandLine = "\"" + path + "\"";
   PROCESS_INFORMATION info{};

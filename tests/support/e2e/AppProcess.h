@@ -20,9 +20,11 @@ class AppProcess final {
  public:
   // Starts the program, or another build of it; a test failure when it cannot be started. A
   // position goes into its start-up information (STARTF_USEPOSITION), which the system offers to
-  // the first window that it places itself.
+  // the first window that it places itself; a show command too (STARTF_USESHOWWINDOW), as a
+  // shortcut set to "Minimized" gives one, which the program's WinMain receives.
   explicit AppProcess(const std::string& path = AppPath(),
-                      std::optional<POINT> position = std::nullopt);
+                      std::optional<POINT> position = std::nullopt,
+                      std::optional<WORD> showCommand = std::nullopt);
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
   AppProcess(AppProcess&&) = delete;
