@@ -487,7 +487,7 @@ TEST_P(WiperShowTest, OpensAsItsStartUpInformationSays) {
   ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   const RunResult run = tdx::e2e::FinishRun(app);
   EXPECT_TRUE(run.boxes.empty()) << "unexpected message: " << run.boxes.front().text;
-  EXPECT_EQ(run.exitCode, std::optional<DWORD>(0));
+  EXPECT_EQ(run.exitCode, std::optional<DWORD>(kNotWipedExitCode));
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, WiperShowTest,
