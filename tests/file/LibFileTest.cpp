@@ -298,6 +298,17 @@ TEST_F(DeleteFilesTest, APatternNamesWhatTheSystemTakesItFor) {
     EXPECT_FALSE(PathExists(sub + L"\\f.txt")) << ToAnsi(c.pattern);
     EXPECT_TRUE(PathExists(sub + L"\\g.log")) << ToAnsi(c.pattern);
   }
+  // From another drive, "C:f.txt" is in the folder that the environment's "=C:" names, the
+  // current folder the process last had on C:.
+  {
+    ASSERT_NE(::SetEnvironmentVariableW((L"=" + drive).c_str(), sub.c_str()), 0);
+    ASSERT_NE(::SetCurrentDirectoryW(L"Z:\\"), 0) << "the test needs a second drive";
+    MakeFile(sub + L"\\f.txt");
+    const FileDeletion result = DeleteFiles(drive + L"f.txt");
+    EXPECT_NE(::SetCurrentDirectoryW(sub.c_str()), 0);
+    EXPECT_TRUE(result.Complete());
+    EXPECT_FALSE(PathExists(sub + L"\\f.txt")) << "from another drive";
+  }
   // The system's matching gives a wildcard name's trailing dot or blank a meaning of its own:
   // it takes f.txt for "*.txt." and "*.txt ", but not for "*.", which stripped would be "*".
   // Such a pattern is refused, never reported complete while f.txt stands.
