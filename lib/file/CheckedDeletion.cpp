@@ -165,7 +165,9 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   // The folder is held open without delete sharing for the whole deletion, so that no other
   // process can rename, move or delete it meanwhile, and it must be itself: its final path is
   // the path it was named by, as the disk spells it. That spelling is found first, so that a
-  // name that several entries fit in other cases is refused before the open picks one of them.
+  // name that several entries fit in other cases is refused before the open picks one of them
+  // (a twin that is a file would read as "nothing lies in it"); any other failure to spell it
+  // counts only once the open has found a folder there.
   // The folder's bytes are converted on their own: in a double-byte or UTF-8 code page a
   // character is not a byte, and the converted pattern cut at the folder's length in characters
   // would name another path.
@@ -177,7 +179,7 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   const std::string& ansiFolder = *folderBytes;
   const std::optional<std::wstring> folderNamed = DiskPath(calls, folder);
   const DWORD namedStatus = folderNamed ? ERROR_SUCCESS : FailureStatus();
-  if (!folderNamed && !IsNotFound(namedStatus)) {
+  if (namedStatus == kNameAmbiguous) {
     result.listStatus = namedStatus;
     return result;
   }
@@ -199,7 +201,7 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   if (!IsDirectory(folderInfo.dwFileAttributes)) {
     return result;  // a file, not a folder: nothing lies in it
   }
-  if (!folderNamed) {  // opened, though its names were not found
+  if (!folderNamed) {  // a folder, though its names could not be spelt
     result.listStatus = namedStatus;
     return result;
   }
