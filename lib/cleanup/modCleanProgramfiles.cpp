@@ -52,6 +52,9 @@ std::wstring CleanupReport(const CleanupOutcome& outcome) {
   if (outcome.deletion.listStatus == file::kLeadsElsewhere) {
     return Fill(kLeadsElsewhereText, {outcome.folder});
   }
+  if (outcome.deletion.listStatus == file::kNameAmbiguous) {
+    return Fill(kNameAmbiguousText, {outcome.folder});
+  }
   std::wstring text = kNotFullyCleanedText;
   const auto& notDeleted = outcome.deletion.notDeleted;
   if (!notDeleted.empty()) {

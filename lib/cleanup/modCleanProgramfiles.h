@@ -43,6 +43,10 @@ inline constexpr const wchar_t* kFolderNotFoundText =
 inline constexpr const wchar_t* kLeadsElsewhereText =
     L"Program Files (x86)\\Tandrel was NOT cleaned: the folder %1 leads elsewhere through a link "
     L"or junction.  Nothing was deleted.";
+// %1 the folder cleaned
+inline constexpr const wchar_t* kNameAmbiguousText =
+    L"Program Files (x86)\\Tandrel was NOT cleaned: more than one folder fits the name %1, each "
+    L"in another case of letters, and none exactly.  Nothing was deleted.";
 inline constexpr const wchar_t* kNotFullyCleanedText =
     L"Program Files (x86)\\Tandrel was NOT fully cleaned.";
 // %1 the folder cleaned

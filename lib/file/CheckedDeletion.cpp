@@ -94,6 +94,52 @@ DWORD DeleteInFolder(FileCalls& calls, const std::string& path, const std::wstri
   return ERROR_SUCCESS;
 }
 
+// A pattern's folder, in full and ending in "\\", and the wildcard name of its files.
+struct NamedFiles {
+  std::wstring folder;
+  std::wstring name;
+};
+
+// Splits the pattern where the system would and resolves its folder once, as the system does
+// (GetFullPathNameW: the current folder, a drive's own current folder for "C:f.txt", the
+// current drive for "\\x"), so that every later open names that one folder whatever the current
+// folder becomes. "\\.\C:\x" is "C:\x"; a verbatim "\\?\" pattern is taken as it stands. A
+// plain name loses its trailing dots and blanks, as the parser strips them ("f.txt." names
+// f.txt); a wildcard name that ends in one is refused (123), since the system's matching gives
+// such a dot a meaning of its own.
+std::optional<NamedFiles> SplitPattern(FileCalls& calls, const std::wstring& pattern) {
+  const bool verbatim = pattern.starts_with(L"\\\\?\\");
+  std::size_t cut = pattern.find_last_of(verbatim ? L"\\" : L"\\/") + 1;  // 0 without one
+  if (cut == 0 && pattern.size() >= 2 && pattern[1] == L':') {
+    cut = 2;  // "C:f.txt": in the current folder of drive C
+  }
+  NamedFiles named{pattern.substr(0, cut), pattern.substr(cut)};
+  if (!verbatim) {
+    const std::wstring folder = named.folder.empty() ? std::wstring(L".") : named.folder;
+    std::optional<std::wstring> full = FullPath(calls, folder);
+    if (!full) {
+      return std::nullopt;
+    }
+    named.folder = std::move(*full);
+    if (named.folder.size() > 6 && named.folder.starts_with(L"\\\\.\\") &&
+        named.folder[5] == L':') {
+      named.folder.erase(0, 4);  // a drive's device name is the drive
+    }
+    if (HasWildcard(named.name)) {
+      if (!named.name.empty() && (named.name.back() == L'.' || named.name.back() == L' ')) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+      }
+    } else {
+      named.name.erase(named.name.find_last_not_of(L". ") + 1);
+    }
+  }
+  if (named.folder.empty() || named.folder.back() != L'\\') {
+    named.folder += L'\\';
+  }
+  return named;
+}
+
 }  // namespace
 
 FileDeletion DeleteFiles(const std::wstring& pattern) {
@@ -108,22 +154,35 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
     result.listStatus = ERROR_NO_UNICODE_TRANSLATION;
     return result;
   }
-  const std::size_t cut = pattern.find_last_of(L"\\/") + 1;  // 0 without a separator
-  const std::wstring folder = pattern.substr(0, cut);
-  const std::wstring namePattern = pattern.substr(cut);
+  std::optional<NamedFiles> named = SplitPattern(calls, pattern);
+  if (!named) {
+    result.listStatus = FailureStatus();
+    return result;
+  }
+  const std::wstring& folder = named->folder;
+  const std::wstring& namePattern = named->name;
 
   // The folder is held open without delete sharing for the whole deletion, so that no other
   // process can rename, move or delete it meanwhile, and it must be itself: its final path is
-  // the path it was named by, as the disk spells it. Its bytes are converted on their own: in a
-  // double-byte or UTF-8 code page a character is not a byte, and the converted pattern cut at
-  // the folder's length in characters would name another path.
-  const std::optional<std::string> folderBytes =
-      ToAnsiExact(folder.empty() ? std::wstring(L".") : folder);
+  // the path it was named by, as the disk spells it. That spelling is found first, so that a
+  // name that several entries fit in other cases is refused before the open picks one of them
+  // (a twin that is a file would read as "nothing lies in it"); any other failure to spell it
+  // counts only once the open has found a folder there.
+  // The folder's bytes are converted on their own: in a double-byte or UTF-8 code page a
+  // character is not a byte, and the converted pattern cut at the folder's length in characters
+  // would name another path.
+  const std::optional<std::string> folderBytes = ToAnsiExact(folder);
   if (!folderBytes) {
     result.listStatus = ERROR_NO_UNICODE_TRANSLATION;
     return result;
   }
   const std::string& ansiFolder = *folderBytes;
+  const std::optional<std::wstring> folderNamed = DiskPath(calls, folder);
+  const DWORD namedStatus = folderNamed ? ERROR_SUCCESS : FailureStatus();
+  if (namedStatus == kNameAmbiguous) {
+    result.listStatus = namedStatus;
+    return result;
+  }
   const UniqueFile held(calls.CreateFileA(ansiFolder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           FILE_FLAG_BACKUP_SEMANTICS));
@@ -142,10 +201,12 @@ FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern) {
   if (!IsDirectory(folderInfo.dwFileAttributes)) {
     return result;  // a file, not a folder: nothing lies in it
   }
+  if (!folderNamed) {  // a folder, though its names could not be spelt
+    result.listStatus = namedStatus;
+    return result;
+  }
   const std::optional<std::wstring> folderFinal = FinalPath(calls, held.get());
-  const std::optional<std::wstring> folderNamed =
-      DiskPath(calls, folder.empty() ? std::wstring(L".") : folder);
-  if (!folderFinal || !folderNamed) {
+  if (!folderFinal) {
     result.listStatus = FailureStatus();
     return result;
   }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "file/FileDeletion.h"
 #include "file/LibFileInternal.h"
 #include "handle/UniqueHandle.h"
 
@@ -26,8 +28,37 @@ std::wstring PlainPath(std::wstring path) {
   return path;
 }
 
-// Characters that a lookup would take as wildcards.
-constexpr const wchar_t* kWildcards = L"*?<>\"";
+// How name is spelt among the entries of parent, where the lookup found the entry found for it
+// (a short name's, or one in another case): name itself where an entry bears it exactly; found
+// where no other entry bears name in another case. Where several do and none exactly (twins
+// where the file system tells case apart), the lookup took whichever it listed first, and none
+// is chosen.
+std::optional<std::wstring> OnlyEntry(FileCalls& calls, const std::wstring& parent,
+                                      const std::wstring& name, std::wstring found) {
+  WIN32_FIND_DATAW data{};
+  const UniqueFind find(calls.FindFirstFileExW((parent + L"\\*").c_str(), &data));
+  if (!find) {
+    return std::nullopt;
+  }
+  int fits = 0;
+  do {
+    if (name == data.cFileName) {
+      return name;
+    }
+    if (::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), data.cFileName,
+                               static_cast<int>(std::wcslen(data.cFileName)), TRUE) == CSTR_EQUAL) {
+      ++fits;
+    }
+  } while (calls.FindNextFileW(find.get(), &data) != 0);
+  if (::GetLastError() != ERROR_NO_MORE_FILES) {
+    return std::nullopt;
+  }
+  if (fits > 1) {
+    ::SetLastError(kNameAmbiguous);
+    return std::nullopt;
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -69,18 +100,29 @@ std::optional<std::wstring> FinalPath(FileCalls& calls, HANDLE handle) {
   }
 }
 
-std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path) {
-  const DWORD fullLength = calls.GetFullPathNameW(path.c_str(), 0, nullptr);
-  if (fullLength == 0) {
+std::optional<std::wstring> FullPath(FileCalls& calls, const std::wstring& path) {
+  const DWORD length = calls.GetFullPathNameW(path.c_str(), 0, nullptr);
+  if (length == 0) {
     return std::nullopt;
   }
-  std::wstring full(fullLength, L'\0');
-  const DWORD written = calls.GetFullPathNameW(path.c_str(), fullLength, full.data());
-  if (written == 0 || written >= fullLength) {
+  std::wstring full(length, L'\0');
+  const DWORD written = calls.GetFullPathNameW(path.c_str(), length, full.data());
+  if (written == 0 || written >= length) {
+    if (written != 0) {
+      ::SetLastError(ERROR_BAD_PATHNAME);  // the current folder changed between the calls
+    }
     return std::nullopt;
   }
   full.resize(written);
-  full = PlainPath(std::move(full));
+  return full;
+}
+
+std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path) {
+  std::optional<std::wstring> resolved = FullPath(calls, path);
+  if (!resolved) {
+    return std::nullopt;
+  }
+  const std::wstring full = PlainPath(std::move(*resolved));
   const std::size_t root = RootLength(full);
   if (root == 0) {
     ::SetLastError(ERROR_BAD_PATHNAME);
@@ -91,7 +133,7 @@ std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path)
     const std::size_t begin = start + 1;  // past the "\"
     const std::size_t end = std::min(full.find(L'\\', begin), full.size());
     const std::wstring name = full.substr(begin, end - begin);
-    if (name.empty() || name.find_first_of(kWildcards) != std::wstring::npos) {
+    if (name.empty() || HasWildcard(name)) {
       ::SetLastError(ERROR_INVALID_NAME);
       return std::nullopt;
     }
@@ -102,8 +144,16 @@ std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path)
     if (!find) {
       return std::nullopt;
     }
-    disk.resize(disk.size() - name.size());
-    disk += data.cFileName;
+    disk.resize(disk.size() - name.size() - 1);
+    std::optional<std::wstring> spelt(data.cFileName);
+    if (*spelt != name) {
+      spelt = OnlyEntry(calls, disk, name, std::move(*spelt));
+      if (!spelt) {
+        return std::nullopt;
+      }
+    }
+    disk += L'\\';
+    disk += *spelt;
     start = end;
   }
   return disk;

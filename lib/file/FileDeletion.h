@@ -23,6 +23,12 @@ inline constexpr std::uint32_t kStillStands = 80;
 // are not tried.
 inline constexpr std::uint32_t kFolderMoved = 1006;
 
+// The status of a pattern whose folder, or a folder above, no entry of its parent bears exactly
+// but more than one bears in other cases (ERROR_CANT_RESOLVE_FILENAME): twins that a file system
+// telling case apart allows (the host's under Wine). The system's lookup would pick whichever it
+// lists first, so none is chosen and nothing is tried.
+inline constexpr std::uint32_t kNameAmbiguous = 1921;
+
 struct FileNotDeleted {
   std::wstring name;  // the file's true name within the pattern's folder
   // The system's error code for the refused deletion; 1113 (ERROR_NO_UNICODE_TRANSLATION) for a
@@ -39,12 +45,13 @@ struct FileNotDeleted {
 struct FileDeletion {
   std::vector<FileNotDeleted> notDeleted;
   // Not 0 when the folder could not be listed to its end, so that some matching files may not
-  // even have been tried; 1113 when the pattern itself cannot be carried by the code page as it
-  // stands, and kLeadsElsewhere when the folder is, or lies below, a link or junction that
-  // leads elsewhere; in both cases nothing is tried. kFolderMoved when the folder moved away
-  // during the deletion. Also the status of the second listing,
-  // which confirms the deletions, when that one fails. A folder that does not exist, or holds no
-  // match, is not a failure.
+  // even have been tried. Nothing is tried at all with 1113 when the pattern itself cannot be
+  // carried by the code page as it stands, kLeadsElsewhere when the folder is, or lies below, a
+  // link or junction that leads elsewhere, kNameAmbiguous when a name of its path fits twins in
+  // other cases and none exactly, and 123 for a wildcard name that ends in a dot or a blank.
+  // kFolderMoved when the folder moved away during the deletion. Also the status of the second
+  // listing, which confirms the deletions, when that one fails. A folder that does not exist, or
+  // holds no match, is not a failure.
   std::uint32_t listStatus = 0;
 
   [[nodiscard]] bool Complete() const { return notDeleted.empty() && listStatus == 0; }

@@ -42,16 +42,20 @@ std::wstring GetShellFolderPath(int folderId, bool addBackslash);
 // ends in ".*" also matches a name without a dot, so "*.*" matches every name.
 bool NameMatches(std::wstring_view pattern, std::wstring_view name);
 
-// Deletes every file of the pattern's folder (the part up to its last "\") whose long name
-// matches the rest (NameMatches); a file's short name never makes a match. Folders that match
-// are skipped, never entered. A file that cannot be deleted does not stop the others: every
-// match is tried, and what stays is reported. The folder is refused when it leads elsewhere
-// through a link or junction; each file is opened once, as itself where the system allows, and
-// deleted through that handle only when the object it holds lies in the folder under its listed
-// name, paths compared as the disk spells them, so that a link goes as itself or stays. A
-// pattern, or a file's name, that the code page cannot carry as it stands is refused, and so is
-// a name that the path parser would read as a path or another name. What this holds against
-// other processes, under Windows and under Wine, is in docs/limits.md.
+// Deletes every file of the pattern's folder (the part up to its last "\", or "C:" in "C:x") whose
+// long name matches the rest (NameMatches); a file's short name never makes a match. The folder is
+// resolved once as the system resolves it (the current folder, a drive's own current folder, the
+// current drive) and a plain name loses its trailing dots and blanks, as the path parser strips
+// them; a wildcard name that ends in one is refused. A folder whose name, or that of a folder
+// above, fits several entries in other cases and none exactly is not chosen among them: nothing is
+// deleted. Folders that match are skipped, never entered. A file that cannot be deleted does not
+// stop the others: every match is tried, and what stays is reported. The folder is refused when it
+// leads elsewhere through a link or junction; each file is opened once, as itself where the system
+// allows, and deleted through that handle only when the object it holds lies in the folder under
+// its listed name, paths compared as the disk spells them, so that a link goes as itself or stays.
+// A pattern, or a file's name, that the code page cannot carry as it stands is refused, and so is a
+// name that the path parser would read as a path or another name. What this holds against other
+// processes, under Windows and under Wine, is in docs/limits.md.
 FileDeletion DeleteFiles(const std::wstring& pattern);
 // The same over other file calls than the system's (for tests).
 FileDeletion DeleteFiles(FileCalls& calls, const std::wstring& pattern);

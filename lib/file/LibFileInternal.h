@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file/FileCalls.h"
@@ -16,6 +17,11 @@
 namespace tdx::file {
 
 inline bool IsDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+// Whether a name holds a character that a lookup takes as a wildcard.
+inline bool HasWildcard(std::wstring_view name) {
+  return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
+}
 
 // The last error of a failed call, never 0: a failure must not read as success.
 inline DWORD FailureStatus() {
@@ -35,10 +41,18 @@ bool SamePath(const std::wstring& a, const std::wstring& b);
 // Where the object that the handle holds lies, links resolved, without the verbatim prefix.
 std::optional<std::wstring> FinalPath(FileCalls& calls, HANDLE handle);
 
+// GetFullPathNameW's full path of a name: the current folder, a drive's own current folder
+// ("C:x"), the current drive ("\\x") resolved, "." and ".." folded, trailing dots and blanks
+// stripped.
+std::optional<std::wstring> FullPath(FileCalls& calls, const std::wstring& path);
+
 // The full path that a name gives, without the final "\", each name below the root as the disk
 // spells it: a short name in its long form, one in another case as the disk holds it (where the
-// system's lookup ignores case). Each name is looked up in its parent's listing, which gives the
-// entry itself, not where a link leads, so the path tells where the name says the object lies.
+// system's lookup ignores case). A name that no entry of its parent bears exactly but more than
+// one bears in other cases (twins where the file system tells case apart) is refused with
+// kNameAmbiguous: the lookup would pick whichever it lists first. Each name is looked up in its
+// parent's listing, which gives the entry itself, not where a link leads, so the path tells where
+// the name says the object lies.
 std::optional<std::wstring> DiskPath(FileCalls& calls, const std::wstring& path);
 
 // An entry of a folder's listing: its long name, the file system's id of the object (0 where

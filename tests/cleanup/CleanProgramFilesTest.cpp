@@ -175,13 +175,13 @@ TEST_F(CleanProgramFilesTest, YesDeletesTheFilesDirectlyInTandrelAndReportsWhatS
 // On 64-bit Windows this 32-bit program is given the folder of 32-bit programs, "Program Files
 // (x86)", which the confirmation names; the 64-bit programs' own Tandrel stays.
 // What the host holds in place of Tandrel: a link to a sibling folder, to its case twin (the
-// host's file system tells case apart), or a real folder in another case, which the system's
-// lookup finds.
+// host's file system tells case apart), a real folder in another case, which the system's
+// lookup finds, or two such twins, of which the lookup would pick whichever it lists first.
 struct TandrelShape {
   const char* label;
-  const char* setUp;  // host commands, run in the program-files folder
-  const char* file;   // a file that the shape puts beside or in place of Tandrel
-  bool cleaned;
+  const char* setUp;               // host commands, run in the program-files folder
+  std::vector<const char*> files;  // files that the shape puts beside or in place of Tandrel
+  const wchar_t* reported;         // what the report says; none: the files go, confirmed
 };
 
 TEST_F(CleanProgramFilesTest, ATandrelFolderThatIsAHostLinkIsNotEmptied) {
@@ -189,32 +189,44 @@ TEST_F(CleanProgramFilesTest, ATandrelFolderThatIsAHostLinkIsNotEmptied) {
       {"a link to another folder",
        "mkdir TandrelOld && echo k > TandrelOld/keep.dll && "
        "ln -s TandrelOld Tandrel",
-       "TandrelOld/keep.dll", false},
+       {"TandrelOld/keep.dll"},
+       L"Tandrel leads elsewhere through a link or junction."},
       {"a link to its case twin",
        "mkdir TANDREL && echo k > TANDREL/other-product.dll && "
        "ln -s TANDREL Tandrel",
-       "TANDREL/other-product.dll", false},
-      {"a real folder in another case", "mkdir TANDREL && echo k > TANDREL/app.dll",
-       "TANDREL/app.dll", true},
+       {"TANDREL/other-product.dll"},
+       L"Tandrel leads elsewhere through a link or junction."},
+      {"a real folder in another case",
+       "mkdir TANDREL && echo k > TANDREL/app.dll",
+       {"TANDREL/app.dll"},
+       nullptr},
+      {"twins in other cases, none exactly Tandrel",
+       "mkdir tandrel TANDREL && echo k > tandrel/a.dll && echo k > TANDREL/b.dll",
+       {"tandrel/a.dll", "TANDREL/b.dll"},
+       L"more than one folder fits the name"},
   };
   const std::string host = HostPath(FromAnsi(programFiles_));
   for (const TandrelShape& shape : shapes) {
     SCOPED_TRACE(shape.label);
-    const std::string clear = "cd " + ShellQuoted(host) + " && rm -rf Tandrel TANDREL TandrelOld";
+    const std::string clear =
+        "cd " + ShellQuoted(host) + " && rm -rf Tandrel TANDREL tandrel TandrelOld";
     ASSERT_EQ(RunOnHost(clear + " && " + shape.setUp), 0);
 
     RealFilesApi api;
     EXPECT_TRUE(OfferProgramFilesCleanup(api, nullptr));
 
     // The host's own test: the prefix's lookup ignores case.
-    EXPECT_EQ(RunOnHost("test -e " + ShellQuoted(host + "/" + shape.file)) != 0, shape.cleaned);
+    for (const char* file : shape.files) {
+      EXPECT_EQ(RunOnHost("test -e " + ShellQuoted(host + "/" + file)) == 0,
+                shape.reported != nullptr)
+          << file;
+    }
     ASSERT_EQ(api.boxes.size(), 2U);
-    if (shape.cleaned) {
+    if (shape.reported == nullptr) {
       EXPECT_EQ(api.boxes.back().text, kCleanedText);
     } else {
-      EXPECT_THAT(
-          api.boxes.back().text,
-          HasSubstr(L"Tandrel leads elsewhere through a link or junction.  Nothing was deleted."));
+      EXPECT_THAT(api.boxes.back().text, HasSubstr(shape.reported));
+      EXPECT_THAT(api.boxes.back().text, HasSubstr(L"Nothing was deleted."));
     }
     // Removed on the host: the Windows calls would follow the link.
     ASSERT_EQ(RunOnHost(clear), 0);

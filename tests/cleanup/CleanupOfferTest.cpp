@@ -135,6 +135,13 @@ TEST(CleanupOffer, AShortfallIsReportedInsteadOfTheConfirmation) {
        true,
        {L"Program Files (x86)\\Tandrel was NOT cleaned: the folder C:\\PF\\Tandrel leads "
         L"elsewhere through a link or junction.  Nothing was deleted."}},
+      {"the folder's name fits twins in other cases",
+       L"C:\\PF\\",
+       {{}, file::kNameAmbiguous},
+       true,
+       {L"Program Files (x86)\\Tandrel was NOT cleaned: more than one folder fits the name "
+        L"C:\\PF\\Tandrel, each in another case of letters, and none exactly.  Nothing was "
+        L"deleted."}},
       {"names that look like the report's placeholders",
        L"C:\\%1\\",
        {{{L"50%2.txt", 5}}, 21},

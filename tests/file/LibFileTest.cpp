@@ -258,6 +258,74 @@ TEST_F(DeleteFilesTest, AFolderNamedByItsShortNameIsStillItself) {
   EXPECT_FALSE(PathExists(longFolder + "\\b.txt"));
 }
 
+// The forms of a pattern that name their folder through the current folder, the current drive
+// or the path parser's trimming: each names the file that the system takes it for.
+TEST_F(DeleteFilesTest, APatternNamesWhatTheSystemTakesItFor) {
+  const std::wstring sub = FromAnsi(folder_) + L"\\sub";
+  const std::wstring drive = sub.substr(0, 2);
+  ASSERT_EQ(drive[1], L':');
+  const std::wstring belowDrive = sub.substr(2);
+  struct Case {
+    const char* label;
+    std::wstring pattern;
+  };
+  const std::vector<Case> cases = {
+      {"drive-relative, the drive's current folder", drive + L"f.txt"},
+      {"drive-relative, with a wildcard", drive + L"*.txt"},
+      {"drive-relative, a folder below", drive + L"..\\sub\\f.txt"},
+      {"relative", L"f.txt"},
+      {"relative, up and down", L"..\\sub\\*.txt"},
+      {"root-relative", belowDrive + L"\\f.txt"},
+      {"a trailing dot on the name, which the parser strips", sub + L"\\f.txt."},
+      {"a trailing blank on the name", sub + L"\\f.txt "},
+      {"a trailing dot on the folder", sub + L".\\f.txt"},
+      {"verbatim", L"\\\\?\\" + sub + L"\\f.txt"},
+      {"the device form", L"\\\\.\\" + sub + L"\\f.txt"},
+  };
+  wchar_t home[MAX_PATH] = {};
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, home), 0U);
+  MakeFolder(sub);
+  ASSERT_NE(::SetCurrentDirectoryW(sub.c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeFile(sub + L"\\f.txt");
+    MakeFile(sub + L"\\g.log");
+
+    const FileDeletion result = DeleteFiles(c.pattern);
+
+    EXPECT_TRUE(result.Complete()) << ToAnsi(c.pattern) << ": list status " << result.listStatus
+                                   << ", " << result.notDeleted.size() << " not deleted";
+    EXPECT_FALSE(PathExists(sub + L"\\f.txt")) << ToAnsi(c.pattern);
+    EXPECT_TRUE(PathExists(sub + L"\\g.log")) << ToAnsi(c.pattern);
+  }
+  // From another drive, "C:f.txt" is in the folder that the environment's "=C:" names, the
+  // current folder the process last had on C:.
+  {
+    ASSERT_NE(::SetEnvironmentVariableW((L"=" + drive).c_str(), sub.c_str()), 0);
+    ASSERT_NE(::SetCurrentDirectoryW(L"Z:\\"), 0) << "the test needs a second drive";
+    MakeFile(sub + L"\\f.txt");
+    const FileDeletion result = DeleteFiles(drive + L"f.txt");
+    EXPECT_NE(::SetCurrentDirectoryW(sub.c_str()), 0);
+    EXPECT_TRUE(result.Complete());
+    EXPECT_FALSE(PathExists(sub + L"\\f.txt")) << "from another drive";
+  }
+  // The system's matching gives a wildcard name's trailing dot or blank a meaning of its own:
+  // it takes f.txt for "*.txt." and "*.txt ", but not for "*.", which stripped would be "*".
+  // Such a pattern is refused, never reported complete while f.txt stands.
+  for (const wchar_t* name : {L"*.txt.", L"*.txt ", L"*."}) {
+    SCOPED_TRACE(ToAnsi(name));
+    MakeFile(sub + L"\\f.txt");
+
+    const FileDeletion result = DeleteFiles(sub + L"\\" + name);
+
+    EXPECT_EQ(result.listStatus, static_cast<std::uint32_t>(ERROR_INVALID_NAME));
+    EXPECT_TRUE(result.notDeleted.empty());
+    EXPECT_TRUE(PathExists(sub + L"\\f.txt"));
+    EXPECT_TRUE(PathExists(sub + L"\\g.log"));
+  }
+  EXPECT_NE(::SetCurrentDirectoryW(home), 0);
+}
+
 // Open with DELETE access and every sharing, as a process that is about to rename or delete it.
 UniqueFile OpenForDeletion(const std::string& path) {
   return UniqueFile(::CreateFileA(path.c_str(), DELETE,
@@ -404,6 +472,32 @@ TEST_F(DeleteFilesTest, AListingThatFailsPartwayIsNotComplete) {
     deleted += listed ? 1 : 0;
   }
   EXPECT_GE(deleted, 3) << "the files listed before the failure still go";
+}
+
+// A failing call of the folder's check is reported with its own status, not a later call's.
+TEST_F(DeleteFilesTest, AFailingFolderCheckReportsItsOwnStatus) {
+  struct Case {
+    const char* label;
+    DWORD RacingFileCalls::*failure;
+    DWORD status;
+  };
+  const std::vector<Case> cases = {
+      {"the held folder's final path", &RacingFileCalls::finalPathFailure, ERROR_NOT_SUPPORTED},
+      {"the lookup of the folder's names", &RacingFileCalls::lookupFailure, ERROR_NETWORK_BUSY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeFile(folder_ + "\\a.txt");
+    RacingFileCalls calls;
+    calls.*c.failure = c.status;
+    calls.successClearsError = true;
+
+    const FileDeletion result = DeleteFiles(calls, FromAnsi(folder_) + L"\\*.*");
+
+    EXPECT_EQ(result.listStatus, c.status);
+    EXPECT_TRUE(result.notDeleted.empty());
+    EXPECT_TRUE(PathExists(folder_ + "\\a.txt"));
+  }
 }
 
 // Host symbolic links, made by the test on the host's own file system, in a folder on the
@@ -590,6 +684,29 @@ TEST_F(DeleteFilesLinksTest, ANameInAnotherCaseIsAnotherObject) {
        {},
        {},
        {"Tandrel/a.txt"}},
+      // Where no name matches exactly but several do in other cases, the system's lookup picks
+      // whichever it lists first: none is chosen.
+      {"the folder named in a third case, twins on the disk",
+       "mkdir tandrel TANDREL && echo a > tandrel/a.txt && echo b > TANDREL/b.txt",
+       L"Tandrel\\*.*",
+       kNameAmbiguous,
+       {},
+       {"tandrel/a.txt", "TANDREL/b.txt"},
+       {}},
+      {"the folder named in a third case, a twin folder and a twin file",
+       "mkdir tandrel && echo a > tandrel/a.txt && echo f > TANDREL",
+       L"Tandrel\\*.*",
+       kNameAmbiguous,
+       {},
+       {"tandrel/a.txt", "TANDREL"},
+       {}},
+      {"a parent named in a third case, twins on the disk",
+       "mkdir -p top/sub TOP/sub && echo a > top/sub/a.txt && echo b > TOP/sub/b.txt",
+       L"Top\\sub\\*.*",
+       kNameAmbiguous,
+       {},
+       {"top/sub/a.txt", "TOP/sub/b.txt"},
+       {}},
       {"the folder named exactly, its twin a folder too",
        "mkdir Tandrel tandrel && echo a > Tandrel/a.txt && echo b > tandrel/b.txt",
        L"tandrel\\*.*",

@@ -18,20 +18,32 @@ HANDLE RacingFileCalls::CreateFileA(LPCSTR path, DWORD access, DWORD share, DWOR
   if (afterCreateFile) {
     afterCreateFile(path);
   }
-  ::SetLastError(status);
+  ::SetLastError(successClearsError && file != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : status);
   return file;
 }
 
 BOOL RacingFileCalls::GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
-  return System().GetFileInformationByHandle(file, info);
+  const BOOL done = System().GetFileInformationByHandle(file, info);
+  if (done != 0 && successClearsError) {
+    ::SetLastError(ERROR_SUCCESS);
+  }
+  return done;
 }
 
 DWORD RacingFileCalls::GetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size) {
+  if (finalPathFailure != ERROR_SUCCESS) {
+    ::SetLastError(finalPathFailure);
+    return 0;
+  }
   return System().GetFinalPathNameByHandleW(file, path, size);
 }
 
 DWORD RacingFileCalls::GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer) {
-  return System().GetFullPathNameW(path, size, buffer);
+  const DWORD length = System().GetFullPathNameW(path, size, buffer);
+  if (length != 0 && successClearsError) {
+    ::SetLastError(ERROR_SUCCESS);
+  }
+  return length;
 }
 
 BOOL RacingFileCalls::GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass,
@@ -62,6 +74,10 @@ BOOL RacingFileCalls::GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HAN
 }
 
 HANDLE RacingFileCalls::FindFirstFileExW(LPCWSTR path, WIN32_FIND_DATAW* data) {
+  if (lookupFailure != ERROR_SUCCESS) {
+    ::SetLastError(lookupFailure);
+    return INVALID_HANDLE_VALUE;
+  }
   return System().FindFirstFileExW(path, data);
 }
 

@@ -28,6 +28,14 @@ class RacingFileCalls final : public file::FileCalls {
   int failListingAfter = -1;
   DWORD listingFailure = ERROR_NETNAME_DELETED;
   int listingParts = 0;
+  // When not ERROR_SUCCESS, each GetFinalPathNameByHandleW, or each FindFirstFileExW, fails with
+  // it.
+  DWORD finalPathFailure = ERROR_SUCCESS;
+  DWORD lookupFailure = ERROR_SUCCESS;
+  // Whether a CreateFileA, GetFullPathNameW or GetFileInformationByHandle that succeeds sets the
+  // last error to 0, as a system call that succeeds may: a status read after a later call then
+  // shows.
+  bool successClearsError = false;
   // The names that the held folders' listings gave.
   std::vector<std::wstring> listed;
 
