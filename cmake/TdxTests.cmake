@@ -54,8 +54,11 @@ function(tdx_wine_test test)
   # TDX_WINE_ARCH: the kind, so that a test can check that it runs in a prefix of that kind.
   set(env "TDX_WINE_TEMPLATE=${CMAKE_BINARY_DIR}/wine-template-${ARG_PREFIX}"
           "TDX_WINE_ARCH=${ARG_PREFIX}")
+  # The label "display": the tests that show windows (scripts/wine-run.sh says where).
+  set(labels)
   if(ARG_DISPLAY)
     list(APPEND env "TDX_NEEDS_DISPLAY=1")
+    set(labels display)
   endif()
   if(DEFINED ARG_DPI)
     list(APPEND env "TDX_DPI=${ARG_DPI}")
@@ -69,7 +72,7 @@ function(tdx_wine_test test)
   endif()
   list(APPEND env ${ARG_ENVIRONMENT})
   set_tests_properties(${test} PROPERTIES
-    FIXTURES_REQUIRED wine_${ARG_PREFIX} ENVIRONMENT "${env}" TIMEOUT 900)
+    FIXTURES_REQUIRED wine_${ARG_PREFIX} ENVIRONMENT "${env}" TIMEOUT 900 LABELS "${labels}")
 endfunction()
 
 # tdx_add_test(NAME SOURCES... [LIBS ...] [tdx_wine_test's options]): a GoogleTest binary run

@@ -21,6 +21,8 @@ esac
 dir="${1:?$usage}"
 . "$(dirname "$0")/run-env.sh"
 export WINEPREFIX="$dir" WINEARCH="$arch"
+# Making a prefix needs no display; on one, Wine would show its "updating" window there.
+unset DISPLAY
 if [ "$fresh" = 1 ]; then
   rm -rf "$dir"
 fi

@@ -4,7 +4,11 @@
 # tests never share a registry with each other or with the user's own prefix; without it, it is
 # plain wine in the user's WINEPREFIX (or Wine's default).
 #   TDX_WINE_TEMPLATE  the prefix made once by the test run (wine-prefix.sh --fresh)
-#   TDX_NEEDS_DISPLAY  1: a private Xvfb when no DISPLAY is set
+#   TDX_WINE_ARCH      the template's WINEARCH, which the copy runs with
+#   TDX_NEEDS_DISPLAY  1: the test shows windows, on a private Xvfb of its own whatever DISPLAY
+#                      says; without it the test runs with no display at all
+#   TDX_TEST_DISPLAY   host: such a test shows them on the caller's DISPLAY instead, one test at
+#                      a time, for watching; virtual (or unset): the private Xvfb
 #   TDX_DPI            the screen DPI the test's programs read (LogPixels), 96 unless set
 #   TDX_HIDE_FONTS     globs of the Fonts folder's entries to leave out of the copy, for a
 #                      prefix without the fonts the scripts link in
@@ -13,11 +17,7 @@
 #   TDX_REPLACE_FONT   FACE=OTHER: the copy draws FACE in OTHER (a Wine font replacement)
 set -euo pipefail
 . "$(dirname "$0")/run-env.sh"
-
-# GUI tests need a display; give them a private Xvfb when none is set.
-if [ -z "${DISPLAY:-}" ] && [ "${TDX_NEEDS_DISPLAY:-0}" = 1 ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi ${TDX_DPI:-96}" "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb.sh"
 
 if [ -z "${TDX_WINE_TEMPLATE:-}" ]; then
   # The DPI and the fonts are set in the copy; the user's own prefix is never changed.
@@ -28,14 +28,42 @@ if [ -z "${TDX_WINE_TEMPLATE:-}" ]; then
   exec wine "$@"
 fi
 
+case "${TDX_TEST_DISPLAY:-virtual}" in
+  host | virtual) ;;
+  *)
+    echo "wine-run.sh: TDX_TEST_DISPLAY=$TDX_TEST_DISPLAY: not host (the caller's DISPLAY) nor virtual" >&2
+    exit 2
+    ;;
+esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"
+if [ -n "${TDX_WINE_ARCH:-}" ]; then
+  export WINEARCH="$TDX_WINE_ARCH"
+else
+  unset WINEARCH
+fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
+  tdx_stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A developer's display is a desk: a test's windows go to a virtual screen of its own (where the
+# layout tests see the screen they expect, without the other tests' windows), and a test that
+# shows none is given no display to show one on.
+if [ "${TDX_NEEDS_DISPLAY:-0}" != 1 ]; then
+  unset DISPLAY
+elif [ "${TDX_TEST_DISPLAY:-virtual}" = virtual ]; then
+  tdx_start_xvfb "$work" -screen 0 1280x1024x24 -dpi "${TDX_DPI:-96}"
+elif [ -z "${DISPLAY:-}" ]; then
+  echo "wine-run.sh: TDX_TEST_DISPLAY=host, but no DISPLAY is set" >&2
+  exit 2
+else
+  # One test at a time on the caller's display; the lock goes with the run's last process.
+  exec 9>"${TMPDIR:-/tmp}/tdx-test-display-$(id -u)-${DISPLAY//[!A-Za-z0-9]/_}.lock"
+  flock 9
+fi
 # Hard links keep the copy cheap; the registry files are copied outright because wineserver rewrites them.
 cp -al "$TDX_WINE_TEMPLATE" "$WINEPREFIX"
 for f in system.reg user.reg userdef.reg; do

@@ -253,7 +253,10 @@ class WiperForeignTeardownTest : public WiperTest,
 
 void SendFromHere(HWND window, UINT message, WPARAM wParam = 0) {
   DWORD_PTR result = 0;
-  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result), 0)
+  // The driver's one bound for a wait, not Windows' "hung" after 5 s without a look at the queue:
+  // a loaded machine may take seconds to come to it.
+  const auto bound = static_cast<UINT>(kTimeout.count());
+  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, 0, SMTO_NORMAL, bound, &result), 0)
       << "message " << message << " was not delivered";
 }
 

@@ -389,9 +389,13 @@ TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
       {"another file", false, kLeadsElsewhere},
   };
   const std::string victim = folder_ + "\\victim.txt";
+  // The listed file lives on here meanwhile, so that what takes its place is another object
+  // whatever file id the host would hand to a file made anew.
+  const std::string moved = folder_ + "-listed-victim.txt";
   for (const ReplacementCase& c : cases) {
     SCOPED_TRACE(c.label);
     RemoveAll(victim);
+    RemoveAll(moved);
     for (const char* name : {"a.txt", "victim.txt", "z.txt"}) {
       MakeFile(folder_ + "\\" + name);
     }
@@ -400,7 +404,7 @@ TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
     calls.beforeCreateFile = [&](const std::string& path) {
       if (path == victim && !replaced) {
         replaced = true;
-        ASSERT_NE(::DeleteFileA(victim.c_str()), 0);
+        ASSERT_NE(::MoveFileA(victim.c_str(), moved.c_str()), 0);
         if (c.folder) {
           ASSERT_NE(::CreateDirectoryA(victim.c_str(), nullptr), 0);
         } else {
@@ -420,6 +424,8 @@ TEST_F(DeleteFilesTest, AListedFileReplacedBeforeItsOpenStays) {
     EXPECT_EQ(IsFolder(victim), c.folder);
     EXPECT_FALSE(PathExists(folder_ + "\\a.txt"));
     EXPECT_FALSE(PathExists(folder_ + "\\z.txt"));
+    EXPECT_TRUE(PathExists(moved)) << "the listed file, moved away meanwhile, is left alone";
+    RemoveAll(moved);
   }
 }
 

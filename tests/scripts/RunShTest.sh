@@ -5,7 +5,7 @@
 #   makes and seeds it there, and the window appears;
 # - a prefix that cannot be made: the script says so and fails;
 # - right after another Wine command in the same prefix (wine reg query), whose Wine session still
-#   runs when the script starts, the window appears;
+#   runs when the script comes to wait for it, the window appears;
 # - beside a Wine program that keeps running in the prefix, whose desktop has no display: the
 #   script stops after its wait and says why, and that program runs on.
 #   $1 TDXRegistryWipe.exe  $2 a Wine prefix to copy for each case (CTest's template prefix)
@@ -60,6 +60,24 @@ session_runs() {  # prefix
   done
   return 1
 }
+# Waits for a Wine session to start in the prefix, a minute at most.
+wait_for_session() {  # prefix
+  for _ in $(seq 1 600); do
+    session_runs "$1" && return 0
+    sleep 0.1
+  done
+  fail "no Wine session started in $1: the case that needs it shows nothing"
+}
+# Starts cmd in the prefix without a display, reading a new pipe FIFO that this script holds open
+# (cmd_input), so that it runs until told to exit or until the pipe is closed; cmd_pid is cmd's.
+# Waits for its session to start.
+start_cmd() {  # prefix, fifo
+  mkfifo "$2"
+  exec {cmd_input}<>"$2"
+  (. "$root/scripts/run-env.sh" && exec env -u DISPLAY WINEPREFIX="$1" wine cmd) <"$2" >/dev/null 2>&1 &
+  cmd_pid=$!
+  wait_for_session "$1"
+}
 expect_window() {  # what
   if [ "$run_status" != 0 ] || ! grep -q '^Screenshot of the window' <<<"$run_output" ||
     [ ! -s "$work/tree/build/screenshot.png" ]; then
@@ -79,13 +97,32 @@ grep -qF '[Software\\Tandrel\\Designer]' "$made/user.reg" 2>/dev/null ||
   fail "WINEPREFIX=rel-prefix: $made holds no sample settings"
 [ ! -e "$work/tree/rel-prefix" ] || fail "WINEPREFIX=rel-prefix: a prefix was made in the script's tree"
 
-# Another Wine command's session, still running in the prefix when the script starts.
+# Another Wine command's session, still running in the prefix when the script waits for it:
+# wine reg query, in a session that cmd, reading a pipe, holds until the script's wineserver -w
+# (the stand-in below) tells it to exit, however long the script took to come there.
 prefix="$work/prefix"
 cp -a "$template" "$prefix"
+start_cmd "$prefix" "$work/held-input"
+held=$cmd_pid
+held_input=$cmd_input
 (. "$root/scripts/run-env.sh" && env -u DISPLAY WINEPREFIX="$prefix" wine reg query 'HKCU\Software' >/dev/null)
-session_runs "$prefix" || fail "wine reg query's session had ended already: this case shows nothing"
+session_runs "$prefix" || fail "the session in $prefix ended before the script started: this case shows nothing"
+real_wineserver=$(command -v wineserver)
+cat >"$work/bin/wineserver" <<SERVER
+#!/bin/sh
+if [ "\$1" = -w ] && [ "\$WINEPREFIX" = "$prefix" ] && [ ! -e "$work/released" ]; then
+  touch "$work/released"
+  printf 'exit\r\n' >"$work/held-input"
+fi
+exec "$real_wineserver" "\$@"
+SERVER
+chmod +x "$work/bin/wineserver"
 run_script "$prefix"
 expect_window "right after wine reg query in the prefix"
+[ -e "$work/released" ] || fail "right after wine reg query: the script never waited for the session"
+rm "$work/bin/wineserver"
+exec {held_input}>&-
+wait "$held" || true
 
 # A prefix that cannot be made.
 run_script broken-prefix
@@ -95,20 +132,11 @@ if [ "$run_status" = 0 ] ||
   printf '%s\n' "$run_output" | sed 's/^/  /'
 fi
 
-# A Wine program that keeps running in the prefix, without a display: cmd, reading a pipe that
-# this script holds open.
+# A Wine program that keeps running in the prefix, without a display: cmd.
 busy="$work/busy-prefix"
 cp -a "$template" "$busy"
-mkfifo "$work/busy-input"
-exec 3<>"$work/busy-input"
-(. "$root/scripts/run-env.sh" && exec env -u DISPLAY WINEPREFIX="$busy" wine cmd) \
-  <"$work/busy-input" >/dev/null 2>&1 &
-holder=$!
-for _ in $(seq 1 600); do
-  session_runs "$busy" && break
-  sleep 0.1
-done
-session_runs "$busy" || fail "cmd's session in $busy did not start: the next case shows nothing"
+start_cmd "$busy" "$work/busy-input"
+holder=$cmd_pid
 run_script "$busy"
 if [ "$run_status" = 0 ] ||
   ! grep -qF "run.sh: Wine programs still run in the prefix $busy" <<<"$run_output"; then
@@ -116,7 +144,7 @@ if [ "$run_status" = 0 ] ||
   printf '%s\n' "$run_output" | sed 's/^/  /'
 fi
 kill -0 "$holder" 2>/dev/null || fail "beside a running Wine program: that program was ended"
-exec 3>&-
+exec {cmd_input}>&-
 
 if [ "$failures" != 0 ]; then
   exit 1
