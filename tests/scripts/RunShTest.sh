@@ -109,7 +109,7 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 session_runs "$busy" || fail "cmd's session in $busy did not start: the next case shows nothing"
-run_script "$busy"
+TDX_SESSION_WAIT=5 run_script "$busy"
 if [ "$run_status" = 0 ] ||
   ! grep -qF "run.sh: Wine programs still run in the prefix $busy" <<<"$run_output"; then
   fail "beside a running Wine program: status $run_status, the script said:"
