@@ -16,7 +16,7 @@ if(CMAKE_CROSSCOMPILING)
   set(TDX_WINE_PREFIX_KINDS win32 win64)
   foreach(kind IN LISTS TDX_WINE_PREFIX_KINDS)
     add_test(NAME wine_prefix_${kind}
-             COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" --fresh --arch ${kind}
+             COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" --cached --arch ${kind}
                      "${CMAKE_BINARY_DIR}/wine-template-${kind}")
     set_tests_properties(wine_prefix_${kind} PROPERTIES FIXTURES_SETUP wine_${kind} TIMEOUT 300)
   endforeach()

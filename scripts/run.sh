@@ -10,6 +10,8 @@
 #   --fresh         make build/sandbox-prefix afresh, with the sample settings again (after a Wipe)
 #   TDX_XVFB_DISPLAY=N  only when there is no display: run the virtual display as :N instead of
 #                   on the first free number from :99
+#   TDX_SESSION_WAIT=N  only when there is no display: wait at most N seconds (60 unless set) for
+#                   the Wine programs that already run in the prefix to end
 #
 # A prefix that this script makes gets a few sample Tandrel settings under
 # HKEY_CURRENT_USER\Software\Tandrel, so that Wipe has something to wipe. Without a DISPLAY the
@@ -60,6 +62,13 @@ if [ -n "${TDX_XVFB_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
   fi
   xvfb_display=(-n "$TDX_XVFB_DISPLAY")
 fi
+session_wait=${TDX_SESSION_WAIT:-60}
+case "$session_wait" in
+  *[!0-9]* | 0*)
+    echo "run.sh: TDX_SESSION_WAIT=$TDX_SESSION_WAIT is not a number of seconds above 0 (such as 60)" >&2
+    exit 2
+    ;;
+esac
 
 exe="$root/build/win32/TDXRegistryWipe.exe"
 . scripts/run-env.sh
@@ -184,7 +193,7 @@ echo "No DISPLAY: running the program on a virtual X display (Xvfb)."
 # program set up. A session that still runs in the prefix, even for the few seconds that Wine
 # outlives a command such as "wine reg query", has its desktop on no display or on another one, so
 # the program's window would never reach the virtual display: it needs a session of its own.
-if ! timeout 60 wineserver -w; then
+if ! timeout "$session_wait" wineserver -w; then
   echo "run.sh: Wine programs still run in the prefix $WINEPREFIX, and the program's window could" \
     "not reach the virtual display beside them; end them (WINEPREFIX=$WINEPREFIX wineserver -k)" \
     "and run again" >&2

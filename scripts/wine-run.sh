@@ -35,6 +35,39 @@ case "${TDX_TEST_DISPLAY:-virtual}" in
     exit 2
     ;;
 esac
+
+# A Wine program waits on the wineserver for most of what it does; with the two on different CPUs
+# each request wakes the other CPU, and those wake-ups, not the test, make most of its time. So the
+# whole session (server, Wine's services, the program) runs on one CPU of those this process may
+# use: one that no other test's session holds (a lock per CPU, kept until this script ends), else
+# one picked by the process id, so that parallel tests spread over the CPUs either way.
+pin_session() {
+  local allowed parts part cpus=() n i cpu locks
+  allowed=$(taskset -pc $$)
+  IFS=, read -ra parts <<<"${allowed##*: }"
+  for part in "${parts[@]}"; do
+    if [[ "$part" == *-* ]]; then
+      for ((i = ${part%-*}; i <= ${part#*-}; i++)); do cpus+=("$i"); done
+    else
+      cpus+=("$part")
+    fi
+  done
+  n=${#cpus[@]}
+  cpu=${cpus[$(($$ % n))]}
+  locks="${TMPDIR:-/tmp}/tdx-wine-cpus-$(id -u)"
+  mkdir -p "$locks"
+  for ((i = 0; i < n; i++)); do
+    exec 8>"$locks/${cpus[$(((i + $$) % n))]}"
+    if flock -n 8; then
+      cpu=${cpus[$(((i + $$) % n))]}
+      break
+    fi
+    exec 8>&-
+  done
+  taskset -pc "$cpu" $$ >/dev/null
+}
+pin_session
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tdx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"
 if [ -n "${TDX_WINE_ARCH:-}" ]; then

@@ -21,7 +21,8 @@ foreach(mode IN ITEMS package subdirectory)
     # On a display: the consumer shows the cleanup offer's boxes.
     tdx_wine_test(consumer_${mode} DISPLAY)
   endif()
-  set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600)
+  # Two builds of their own: among the longest tests, they start first (COST).
+  set_tests_properties(consumer_${mode} PROPERTIES TIMEOUT 600 COST 25)
 endforeach()
 
 # A build with the sanitizers installs nothing, and says which build to install from.

@@ -137,7 +137,7 @@ busy="$work/busy-prefix"
 cp -a "$template" "$busy"
 start_cmd "$busy" "$work/busy-input"
 holder=$cmd_pid
-run_script "$busy"
+TDX_SESSION_WAIT=5 run_script "$busy"
 if [ "$run_status" = 0 ] ||
   ! grep -qF "run.sh: Wine programs still run in the prefix $busy" <<<"$run_output"; then
   fail "beside a running Wine program: status $run_status, the script said:"
