@@ -178,6 +178,11 @@ TEST(CleanupOffer, ALongListOfFilesLeftIsCut) {
   EXPECT_THAT(report, HasSubstr(L"file19.bin"));
   EXPECT_THAT(report, Not(HasSubstr(L"file20.bin")));
   EXPECT_THAT(report, HasSubstr(L"... and 5 more"));
+  // Twenty are named in full, with nothing more to count.
+  outcome.deletion.notDeleted.resize(20);
+  const std::wstring whole = CleanupReport(outcome);
+  EXPECT_THAT(whole, HasSubstr(L"file19.bin (error 5)"));
+  EXPECT_THAT(whole, Not(HasSubstr(L"more")));
 }
 
 }  // namespace
