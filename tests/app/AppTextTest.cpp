@@ -98,6 +98,8 @@ TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
     EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
     EXPECT_EQ(ControlFontPixelHeight(c.dpi), -c.fontHeight);
   }
+  // Left and width at the horizontal DPI, top and height at the vertical one.
+  EXPECT_TRUE(SameRect(ToPixels(kWipeTwips, {96, 192}), {48, 224, 129, 98}));
 }
 
 TEST(Layout, IsTheTwipsLayoutWhereTheLabelHoldsTheWarning) {
