@@ -251,17 +251,18 @@ void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 class WiperForeignTeardownTest : public WiperTest,
                                  public ::testing::WithParamInterface<ForeignCase> {};
 
-void SendFromHere(HWND window, UINT message, WPARAM wParam = 0) {
+void SendFromHere(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
-  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result), 0)
+  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result),
+            0)
       << "message " << message << " was not delivered";
 }
 
-void DeliverFromHere(HWND window, UINT message, WPARAM wParam, Deliver deliver) {
+void DeliverFromHere(HWND window, UINT message, WPARAM wParam, Deliver deliver, LPARAM lParam = 0) {
   if (deliver == Deliver::Send) {
-    SendFromHere(window, message, wParam);
+    SendFromHere(window, message, wParam, lParam);
   } else {
-    ASSERT_NE(::PostMessageA(window, message, wParam, 0), FALSE);
+    ASSERT_NE(::PostMessageA(window, message, wParam, lParam), FALSE);
     // Dispatched once a message sent after it has been answered.
     SendFromHere(window, WM_NULL);
   }
@@ -312,6 +313,8 @@ struct ReportingCase {
   Deliver deliver;
   HWND Wiper::*button;   // pressed first
   const char* reported;  // the text of the box that the press opens
+  // A button whose click the message reports (wParam its ID and BN_CLICKED, lParam its handle).
+  HWND Wiper::*clicked = nullptr;
 };
 
 void PrintTo(const ReportingCase& c, std::ostream* os) { *os << c.name; }
@@ -332,7 +335,13 @@ TEST_P(WiperTeardownWhileReportingTest, KeepsTheBoxUntilItsOkEndsTheProgram) {
   }));
   ASSERT_NE(box, nullptr) << "no message box";
 
-  DeliverFromHere(wiper.window, c.message, c.wParam, c.deliver);
+  if (c.clicked != nullptr) {
+    const HWND clicked = wiper.*c.clicked;
+    DeliverFromHere(wiper.window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(clicked), BN_CLICKED),
+                    c.deliver, reinterpret_cast<LPARAM>(clicked));
+  } else {
+    DeliverFromHere(wiper.window, c.message, c.wParam, c.deliver);
+  }
 
   // A box taken down went within half a second; this one is still up well after that.
   const bool gone = WaitFor(
@@ -363,7 +372,12 @@ INSTANTIATE_TEST_SUITE_P(
                       &Wiper::wipe, kWiped},
         ReportingCase{"SentDestroyWhileWiped", WM_DESTROY, 0, Deliver::Send, &Wiper::wipe, kWiped},
         ReportingCase{"PostedNcDestroyWhileNotWiped", WM_NCDESTROY, 0, Deliver::Post,
-                      &Wiper::cancel, kNotWiped}),
+                      &Wiper::cancel, kNotWiped},
+        // A second press, as another process can report one: nothing more is done or shown.
+        ReportingCase{"SentWipeClickWhileNotWiped", WM_COMMAND, 0, Deliver::Send, &Wiper::cancel,
+                      kNotWiped, &Wiper::wipe},
+        ReportingCase{"PostedCancelClickWhileWiped", WM_COMMAND, 0, Deliver::Post, &Wiper::wipe,
+                      kWiped, &Wiper::cancel}),
     [](const ::testing::TestParamInfo<ReportingCase>& param) {
       return std::string(param.param.name);
     });
