@@ -244,6 +244,8 @@ struct ForeignCase {
   UINT message;
   Deliver deliver;
   Then then;  // Wipe: a click on Wipe; Close: a WM_CLOSE sent from this process
+  // For WM_COMMAND: the Wipe button's notification that the message reports.
+  WORD notification = 0;
 };
 
 void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
@@ -275,7 +277,12 @@ TEST_P(WiperForeignTeardownTest, LeavesTheWindowWorking) {
   ASSERT_NE(wiper.wipe, nullptr);
   const std::string caption = TextOf(wiper.window);
 
-  DeliverFromHere(wiper.window, c.message, 0, c.deliver);
+  if (c.message == WM_COMMAND) {
+    DeliverFromHere(wiper.window, c.message, MAKEWPARAM(::GetDlgCtrlID(wiper.wipe), c.notification),
+                    c.deliver, reinterpret_cast<LPARAM>(wiper.wipe));
+  } else {
+    DeliverFromHere(wiper.window, c.message, 0, c.deliver);
+  }
 
   // Still the same window, whole, and still answering its keys.
   ExpectStillWaiting();
@@ -299,7 +306,11 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"SentNcDestroyThenClose", WM_NCDESTROY, Deliver::Send, Then::Close},
         ForeignCase{"PostedNcDestroyThenWipe", WM_NCDESTROY, Deliver::Post, Then::Wipe},
         ForeignCase{"SentDestroyThenWipe", WM_DESTROY, Deliver::Send, Then::Wipe},
-        ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close}),
+        ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close},
+        // Only a click presses a button; its other notifications press nothing.
+        ForeignCase{"SentWipeFocusThenClose", WM_COMMAND, Deliver::Send, Then::Close, BN_SETFOCUS},
+        ForeignCase{"PostedWipeDoubleClickThenClose", WM_COMMAND, Deliver::Post, Then::Close,
+                    BN_DOUBLECLICKED}),
     [](const ::testing::TestParamInfo<ForeignCase>& param) {
       return std::string(param.param.name);
     });
