@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "AppVersion.h"
@@ -91,6 +92,11 @@ TEST(Layout, TwipsBecomePixelsAtTheScreensDpi) {
     EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
     EXPECT_EQ(ControlFontPixelHeight(c.dpi), -c.fontHeight);
   }
+  // A face name longer than the field keeps its first 31 characters and a terminator.
+  const std::string longFace(40, 'F');
+  EXPECT_EQ(::strnlen(ControlLogFont(96, longFace.c_str()).lfFaceName, LF_FACESIZE), 31U);
+  // Left and width at the horizontal DPI, top and height at the vertical one.
+  EXPECT_TRUE(SameRect(ToPixels(kWipeTwips, {96, 192}), {48, 224, 129, 98}));
 }
 
 TEST(Layout, IsTheTwipsLayoutWhereTheLabelHoldsTheWarning) {

@@ -83,6 +83,8 @@ TEST(VersionResource, MalformedBlocksGiveNothing) {
       {"another key", [](Block& b) { PutWord(b, kKeyOffset, u'X'); }},
       {"key without its NUL", [](Block& b) { PutWord(b, kKeyOffset + 30, u'X'); }},
       {"no signature", [](Block& b) { std::memset(b.data() + kInfoOffset, 0, sizeof(DWORD)); }},
+      // 0xFEEF04BC, one bit off VS_FFI_SIGNATURE.
+      {"another signature", [](Block& b) { PutWord(b, kInfoOffset, 0x04BC); }},
   };
   for (const auto& c : cases) {
     Block block = WellFormedBlock();

@@ -244,6 +244,8 @@ struct ForeignCase {
   UINT message;
   Deliver deliver;
   Then then;  // Wipe: a click on Wipe; Close: a WM_CLOSE sent from this process
+  // For WM_COMMAND: the Wipe button's notification that the message reports.
+  WORD notification = 0;
 };
 
 void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
@@ -251,20 +253,20 @@ void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 class WiperForeignTeardownTest : public WiperTest,
                                  public ::testing::WithParamInterface<ForeignCase> {};
 
-void SendFromHere(HWND window, UINT message, WPARAM wParam = 0) {
+void SendFromHere(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
   // The driver's one bound for a wait, not Windows' "hung" after 5 s without a look at the queue:
   // a loaded machine may take seconds to come to it.
   const auto bound = static_cast<UINT>(kTimeout.count());
-  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, 0, SMTO_NORMAL, bound, &result), 0)
+  EXPECT_NE(::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, bound, &result), 0)
       << "message " << message << " was not delivered";
 }
 
-void DeliverFromHere(HWND window, UINT message, WPARAM wParam, Deliver deliver) {
+void DeliverFromHere(HWND window, UINT message, WPARAM wParam, Deliver deliver, LPARAM lParam = 0) {
   if (deliver == Deliver::Send) {
-    SendFromHere(window, message, wParam);
+    SendFromHere(window, message, wParam, lParam);
   } else {
-    ASSERT_NE(::PostMessageA(window, message, wParam, 0), FALSE);
+    ASSERT_NE(::PostMessageA(window, message, wParam, lParam), FALSE);
     // Dispatched once a message sent after it has been answered.
     SendFromHere(window, WM_NULL);
   }
@@ -277,7 +279,12 @@ TEST_P(WiperForeignTeardownTest, LeavesTheWindowWorking) {
   ASSERT_NE(wiper.wipe, nullptr);
   const std::string caption = TextOf(wiper.window);
 
-  DeliverFromHere(wiper.window, c.message, 0, c.deliver);
+  if (c.message == WM_COMMAND) {
+    DeliverFromHere(wiper.window, c.message, MAKEWPARAM(::GetDlgCtrlID(wiper.wipe), c.notification),
+                    c.deliver, reinterpret_cast<LPARAM>(wiper.wipe));
+  } else {
+    DeliverFromHere(wiper.window, c.message, 0, c.deliver);
+  }
 
   // Still the same window, whole, and still answering its keys.
   ExpectStillWaiting();
@@ -301,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"SentNcDestroyThenClose", WM_NCDESTROY, Deliver::Send, Then::Close},
         ForeignCase{"PostedNcDestroyThenWipe", WM_NCDESTROY, Deliver::Post, Then::Wipe},
         ForeignCase{"SentDestroyThenWipe", WM_DESTROY, Deliver::Send, Then::Wipe},
-        ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close}),
+        ForeignCase{"PostedDestroyThenClose", WM_DESTROY, Deliver::Post, Then::Close},
+        // Only a click presses a button; its other notifications press nothing.
+        ForeignCase{"SentWipeFocusThenClose", WM_COMMAND, Deliver::Send, Then::Close, BN_SETFOCUS},
+        ForeignCase{"PostedWipeDoubleClickThenClose", WM_COMMAND, Deliver::Post, Then::Close,
+                    BN_DOUBLECLICKED}),
     [](const ::testing::TestParamInfo<ForeignCase>& param) {
       return std::string(param.param.name);
     });
@@ -315,6 +326,8 @@ struct ReportingCase {
   Deliver deliver;
   HWND Wiper::*button;   // pressed first
   const char* reported;  // the text of the box that the press opens
+  // A button whose click the message reports (wParam its ID and BN_CLICKED, lParam its handle).
+  HWND Wiper::*clicked = nullptr;
 };
 
 void PrintTo(const ReportingCase& c, std::ostream* os) { *os << c.name; }
@@ -335,7 +348,13 @@ TEST_P(WiperTeardownWhileReportingTest, KeepsTheBoxUntilItsOkEndsTheProgram) {
   }));
   ASSERT_NE(box, nullptr) << "no message box";
 
-  DeliverFromHere(wiper.window, c.message, c.wParam, c.deliver);
+  if (c.clicked != nullptr) {
+    const HWND clicked = wiper.*c.clicked;
+    DeliverFromHere(wiper.window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(clicked), BN_CLICKED),
+                    c.deliver, reinterpret_cast<LPARAM>(clicked));
+  } else {
+    DeliverFromHere(wiper.window, c.message, c.wParam, c.deliver);
+  }
 
   // A box taken down went within half a second; this one is still up well after that.
   const bool gone = WaitFor(
@@ -366,7 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
                       &Wiper::wipe, kWiped},
         ReportingCase{"SentDestroyWhileWiped", WM_DESTROY, 0, Deliver::Send, &Wiper::wipe, kWiped},
         ReportingCase{"PostedNcDestroyWhileNotWiped", WM_NCDESTROY, 0, Deliver::Post,
-                      &Wiper::cancel, kNotWiped}),
+                      &Wiper::cancel, kNotWiped},
+        // A second press, as another process can report one: nothing more is done or shown.
+        ReportingCase{"SentWipeClickWhileNotWiped", WM_COMMAND, 0, Deliver::Send, &Wiper::cancel,
+                      kNotWiped, &Wiper::wipe},
+        ReportingCase{"PostedCancelClickWhileWiped", WM_COMMAND, 0, Deliver::Post, &Wiper::wipe,
+                      kWiped, &Wiper::cancel}),
     [](const ::testing::TestParamInfo<ReportingCase>& param) {
       return std::string(param.param.name);
     });

@@ -127,8 +127,13 @@ TEST(CleanupOffer, AShortfallIsReportedInsteadOfTheConfirmation) {
        L"C:\\PF\\",
        {{}, 21},
        true,
-       {L"NOT fully cleaned", L"C:\\PF\\Tandrel could not be read to its end (error 21)"}},
-      {"both", L"C:\\PF\\", {{{L"a.txt", 5}}, 21}, true, {L"a.txt (error 5)", L"(error 21)"}},
+       {L"NOT fully cleaned.  The folder C:\\PF\\Tandrel could not be read to its end (error 21)"}},
+      // The listing's sentence follows the list of files after an empty line.
+      {"both",
+       L"C:\\PF\\",
+       {{{L"a.txt", 5}}, 21},
+       true,
+       {L"a.txt (error 5)\r\n\r\nThe folder C:\\PF\\Tandrel", L"(error 21)"}},
       {"the folder leads elsewhere",
        L"C:\\PF\\",
        {{}, file::kLeadsElsewhere},
@@ -180,6 +185,11 @@ TEST(CleanupOffer, ALongListOfFilesLeftIsCut) {
   EXPECT_THAT(report, HasSubstr(L"file19.bin"));
   EXPECT_THAT(report, Not(HasSubstr(L"file20.bin")));
   EXPECT_THAT(report, HasSubstr(L"... and 5 more"));
+  // Twenty are named in full, with nothing more to count.
+  outcome.deletion.notDeleted.resize(20);
+  const std::wstring whole = CleanupReport(outcome);
+  EXPECT_THAT(whole, HasSubstr(L"file19.bin (error 5)"));
+  EXPECT_THAT(whole, Not(HasSubstr(L"more")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,7 @@ TEST_P(Settings, AfterAWipeEveryValueReadsAsItsDefault) {
 
 struct FaultCase {
   const char* failingCall;
+  std::size_t passing;  // calls of failingCall that run as usual before the failing ones
   Status status;
   const wchar_t* description;
   bool sectionKeyStays;  // whether the section's key exists after the failure
@@ -202,16 +204,23 @@ TEST_P(Settings, AFailingWriteReachesTheCallerUnchanged) {
   }
   const std::vector<FaultCase> cases = {
       // The first open fails as the key is missing; then the create is refused.
-      {"RegCreateKeyExA", kErrorAccessDenied, L"RegCreateKeyEx failure", false},
+      {"RegCreateKeyExA", 0, kErrorAccessDenied, L"RegCreateKeyEx failure", false},
       // Every open is refused: the second open, after the create, raises.
-      {"RegOpenKeyExA", 1009, L"RegOpenKeyEx failure", true},
-      {"RegSetValueExA", 14, L"RegSetValueEx failure", true},
+      {"RegOpenKeyExA", 0, 1009, L"RegOpenKeyEx failure", true},
+      // The first open finds no key (2); the second, after the create, raises its own status.
+      {"RegOpenKeyExA", 1, kErrorAccessDenied, L"RegOpenKeyEx failure", true},
+      {"RegSetValueExA", 0, 14, L"RegSetValueEx failure", true},
   };
   for (const bool shared : {false, true}) {
     for (const FaultCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.failingCall << (shared ? ", shared" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << c.failingCall << " after " << c.passing << (shared ? ", shared" : ""));
       registry().RemoveTree(kRoot);
-      memory()->SetFaultPlan(FailCalls(c.failingCall, c.status));
+      memory()->SetFaultPlan(
+          [&c, seen = std::size_t{0}](std::size_t, const MemoryKeyStore::Call& call) mutable {
+            const bool fails = call.op == c.failingCall && seen++ >= c.passing;
+            return fails ? std::optional<Status>(c.status) : std::nullopt;
+          });
       const RaisedError raised = Raised([&] {
         if (shared) {
           SaveSharedSetting(store(), L"Name", L"value", L"S");

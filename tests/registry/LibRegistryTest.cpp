@@ -252,6 +252,20 @@ TEST_P(LibRegistry, DeleteKeyTreeDeletesAnOrdinaryKeyThatCarriesALinkValue) {
   EXPECT_FALSE(registry().KeyExists(Path("Odd")));
 }
 
+// A link is deleted through the handle the wipe holds: a handle without DELETE is refused with the
+// system's own status, 5, not with the native status the deletion call gives.
+TEST_P(LibRegistry, ADeletionThroughAHandleWithoutDeleteIsRefusedWithStatus5) {
+  registry().AddString(Path("Victim"), "Keep", "me");
+  registry().AddLink(Path("Link"), Path("Victim"));
+  KeyHandle opened = 0;
+  ASSERT_EQ(
+      store().OpenKeyEx(kHkeyCurrentUser, Path("Link"), kOptionOpenLink, kKeyQueryValue, opened),
+      0);
+  const UniqueKey link(opened, {&store()});
+  EXPECT_EQ(store().DeleteOpenKey(link.get()), kErrorAccessDenied);
+  EXPECT_TRUE(registry().KeyExists(Path("Victim")));
+}
+
 // The rights that a deletion needs: a key that refuses one of them cannot be wiped.
 const AccessMask kNeededRights[] = {kDelete, kKeyEnumerateSubKeys, kKeyQueryValue};
 // Rights of KEY_ALL_ACCESS that a deletion does without.

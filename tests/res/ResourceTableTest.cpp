@@ -259,7 +259,33 @@ TEST_P(ResourceTable, HoldsTheIconGroupAAAInUsEnglishOverImagesOneToSeven) {
 
   EXPECT_EQ(Names(module.get(), RT_GROUP_ICON), (std::vector<ResName>{Named("AAA"), Id(1)}));
   EXPECT_EQ(Languages(module.get(), RT_GROUP_ICON, Named("AAA")), std::vector<WORD>{kEnglishUs});
-  CheckGroup(module.get(), Named("AAA"), kEnglishUs, 1);
+  const std::vector<Bytes> images = CheckGroup(module.get(), Named("AAA"), kEnglishUs, 1);
+  ASSERT_EQ(images.size(), 7U);
+  // Each 24-bit image's mask leaves out just the pixels that its 32-bit twin covers less than
+  // half: an edge pixel left in would show as a black dot, as its colour is left black.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int size = kImages[i].size;
+    const auto maskStride = static_cast<std::size_t>((size + 31) / 32 * 4);
+    const auto maskAt =
+        sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>((size * 3 + 3) / 4 * 4 * size);
+    const auto pixels = static_cast<std::size_t>(size * size);
+    if (images[i].size() < maskAt + maskStride * static_cast<std::size_t>(size) ||
+        images[i + 4].size() < sizeof(BITMAPINFOHEADER) + pixels * 4) {
+      ADD_FAILURE() << size << " x " << size << ": an image is cut short";
+      continue;
+    }
+    int wrong = 0;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(size); ++row) {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(size); ++x) {
+        const bool left = ((images[i][maskAt + row * maskStride + x / 8] >> (7 - x % 8)) & 1U) != 0;
+        const std::uint8_t alpha =
+            images[i + 4]
+                  [sizeof(BITMAPINFOHEADER) + (row * static_cast<std::size_t>(size) + x) * 4 + 3];
+        wrong += left != (alpha < 128) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size << " x " << size;
+  }
 }
 
 TEST_P(ResourceTable, HoldsTheSameSevenImagesAsGroupOneLanguageNeutral) {
