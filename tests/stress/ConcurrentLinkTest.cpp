@@ -5,40 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "registry/LibRegistry.h"
-#include "support/ForwardingStore.h"
 #include "support/RegistryFixture.h"
+#include "support/SteppedStore.h"
 
 namespace tdx::test {
 namespace {
 
 using namespace tdx::reg;
-
-// Forwards every call to a store and, once, runs the other process's step just before the
-// first open of the path, with the options, that it waits for.
-class SteppedStore final : public ForwardingStore {
- public:
-  SteppedStore(KeyStore& inner, std::string path, std::uint32_t options, std::function<void()> step)
-      : ForwardingStore(inner), path_(std::move(path)), options_(options), step_(std::move(step)) {}
-
-  Status OpenKeyEx(KeyHandle root, const std::string& path, std::uint32_t options,
-                   AccessMask access, KeyHandle& key) override {
-    if (step_ && path == path_ && options == options_) {
-      std::exchange(step_, nullptr)();
-    }
-    return ForwardingStore::OpenKeyEx(root, path, options, access, key);
-  }
-
- private:
-  std::string path_;
-  std::uint32_t options_;
-  std::function<void()> step_;
-};
 
 class ConcurrentLinks : public RegistryTest {
  protected:

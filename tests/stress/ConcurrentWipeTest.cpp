@@ -1,10 +1,80 @@
-// The wipe on the real registry while a second process adds and removes keys inside the tree
-// (it makes no links there). Whatever the interleaving, the wipe must not crash, must touch
-// nothing outside HKCU\Software\Tandrel, and must either remove the tree or report one error as
-// raised. The second process is this test program, started with --churn.
+// A wipe while another writer adds and removes keys inside the tree (it makes no links there).
+// Whatever the interleaving, the wipe must not crash, must touch nothing outside the tree, and
+// must either remove the tree or report one error as raised, never success while the tree
+// stands. The writer's step made at a fixed point of the wipe shows each outcome for certain;
+// on the real registry a second process (this test program, started with --churn) also races
+// the wipe over many rounds, whose outcomes are counted but, being up to the scheduler, not
+// required.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry/LibRegistry.h"
+#include "support/RegistryFixture.h"
+#include "support/SteppedStore.h"
+
+namespace tdx::test {
+namespace {
+
+// One step of the other writer, made just before the wipe opens the key `before` of the tree.
+struct WriterStep {
+  const char* name;
+  const char* before;
+  std::function<void(TestRegistry&, const std::string& tree)> step;
+  std::optional<RaisedError> error;  // none: the wipe removes the tree
+};
+
+class ConcurrentWipeSteps : public RegistryTest {};
+
+TEST_P(ConcurrentWipeSteps, AWriterInTheTreeEitherFailsTheWipeWithTheTreeLeftOrIsWipedWithIt) {
+  // The wipe counts a key's subkeys when it opens the key, then takes that many from the top
+  // of the listing. A change below a key it has yet to open is counted; one below a key it has
+  // counted is not, and then the key cannot go.
+  const std::vector<WriterStep> steps{
+      {"a key added below the counted root", "Tree\\k1",
+       [](TestRegistry& r, const std::string& tree) { r.AddString(tree + "\\added", "", "x"); },
+       Fresh(reg::kErrorAccessDenied, L"RegDeleteKey failure")},
+      {"a key removed below the counted root", "Tree\\k0",
+       [](TestRegistry& r, const std::string& tree) { r.RemoveTree(tree + "\\k1"); },
+       Fresh(reg::kErrorNoMoreItems, L"RegDeleteKey failure")},
+      {"a key added below a key yet to be counted", "Tree\\k1",
+       [](TestRegistry& r, const std::string& tree) { r.AddString(tree + "\\k1\\added", "", "x"); },
+       std::nullopt},
+      {"a key removed below a key yet to be counted", "Tree\\k0",
+       [](TestRegistry& r, const std::string& tree) { r.RemoveTree(tree + "\\k1\\leaf"); },
+       std::nullopt},
+  };
+  const std::string tree = scratch_ + "\\Tree";
+  registry().AddString(scratch_ + "\\Beside", "Value", "kept");
+  for (const WriterStep& c : steps) {
+    SCOPED_TRACE(c.name);
+    registry().RemoveTree(tree);
+    registry().AddString(tree + "\\k0\\leaf", "Value", "setting");
+    registry().AddString(tree + "\\k1\\leaf", "Value", "setting");
+    SteppedStore stepped(store(), scratch_ + "\\" + c.before, reg::kOptionOpenLink,
+                         [&] { c.step(registry(), tree); });
+
+    const std::optional<RaisedError> error =
+        Caught([&] { reg::DeleteKeyTree(stepped, reg::kHkeyCurrentUser, wscratch_, L"Tree"); });
+
+    EXPECT_TRUE(stepped.Stepped()) << "the wipe never opened " << c.before;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(registry().KeyExists(tree), c.error.has_value())
+        << "a wipe that reports success leaves no tree; one that fails leaves it";
+    EXPECT_TRUE(registry().KeyExists(scratch_ + "\\Beside"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ConcurrentWipeSteps, ::testing::ValuesIn(AllStores()), StoreName);
+
+}  // namespace
+}  // namespace tdx::test
 
 #ifdef _WIN32
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -138,9 +208,10 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
   int wiped = 0;
   int failed = 0;
   int round = 0;
-  // Enough rounds for both outcomes; a churn that starts late lets the wipe finish, one that
-  // starts at once almost always gets in its way.
-  for (; round < 400 && (round < 120 || wiped == 0 || failed == 0); ++round) {
+  // A churn that starts late mostly lets the wipe finish, one that starts at once mostly gets
+  // in its way; which outcome a round has is the scheduler's, so both are counted, neither
+  // required (the stepped cases above show each for certain).
+  for (; round < 120; ++round) {
     for (const std::string& path : TreePaths()) {
       registry->AddString(path, "Value", "setting");
     }
@@ -198,8 +269,6 @@ TEST(ConcurrentWipe, AnotherProcessChangingTheTreeNeverLeadsTheWipeOutside) {
   for (const auto& [what, count] : outcomes) {
     std::printf("  %4d x %s\n", count, what.c_str());
   }
-  EXPECT_GT(wiped, 0);
-  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

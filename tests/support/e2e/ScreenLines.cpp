@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <map>
-#include <utility>
+#include <optional>
 
 #include "ControlFont.h"
 #include "WaitFor.h"
@@ -37,9 +36,13 @@ std::vector<std::uint32_t> CaptureClient(HWND control, int& width, int& height) 
   return pixels;
 }
 
-}  // namespace
+// A capture's bands and its background: the colour most of its pixels have.
+struct Capture {
+  std::uint32_t background = 0;
+  std::vector<InkBand> bands;
+};
 
-std::vector<InkBand> InkBands(HWND control) {
+Capture CaptureBands(HWND control) {
   int width = 0;
   int height = 0;
   const std::vector<std::uint32_t> pixels = CaptureClient(control, width, height);
@@ -47,18 +50,19 @@ std::vector<InkBand> InkBands(HWND control) {
   for (const std::uint32_t pixel : pixels) {
     ++counts[pixel];
   }
+  Capture capture;
   if (counts.empty()) {
-    return {};
+    return capture;
   }
-  const std::uint32_t background =
+  capture.background =
       std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
         return a.second < b.second;
       })->first;
-  std::vector<InkBand> bands;
+  std::vector<InkBand>& bands = capture.bands;
   for (int y = 0; y < height; ++y) {
     const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
     const bool ink =
-        std::any_of(row, row + width, [&](std::uint32_t p) { return p != background; });
+        std::any_of(row, row + width, [&](std::uint32_t p) { return p != capture.background; });
     if (!ink) {
       continue;
     }
@@ -68,26 +72,56 @@ std::vector<InkBand> InkBands(HWND control) {
       bands.push_back({y, y + 1});
     }
   }
-  return bands;
+  return capture;
 }
 
+// The colour the label's background has on the screen (a capture's 0xRRGGBB), the buttons'
+// face colour of Windows' scheme as the program's window and label are drawn in.
+std::uint32_t LabelBackground() {
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  return (static_cast<std::uint32_t>(GetRValue(face)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(face)) << 8) | GetBValue(face);
+}
+
+}  // namespace
+
+std::vector<InkBand> InkBands(HWND control) { return CaptureBands(control).bands; }
+
 std::vector<InkBand> ShownLines(HWND control) {
-  // Under load the window system can put a control's drawing on the screen in parts, so that
-  // two captures in a row may both show a label with a line still missing.
-  constexpr std::chrono::milliseconds kSettled{250};
-  std::vector<InkBand> lines;
-  Clock::time_point since = Clock::now();
+  const HWND window = ::GetAncestor(control, GA_ROOT);
+  // What the screen shows of the label counts once the program has drawn all it was asked to:
+  // the label shown, no part of the window or the label waiting for its WM_PAINT (one whose
+  // painting has begun has none), and a message the program took from its queue after that, so
+  // that its painting has ended. Wine's X11 driver puts the drawing on the screen when the
+  // program's thread next starts to wait for a message, which Wine 8 lets no other process see
+  // (WaitForInputIdle is set once for good; SetCursor does not flush): a capture right after the
+  // round trip can still come first. So the lines count when two captures in a row, each after
+  // its own round trip, agree and show the label's own background rather than the empty screen
+  // of a window not yet put on it.
+  std::optional<std::vector<InkBand>> last;
   EXPECT_TRUE(WaitFor([&] {
-    std::vector<InkBand> now = InkBands(control);
-    const Clock::time_point at = Clock::now();
-    if (now != lines) {
-      lines = std::move(now);
-      since = at;
+    RECT update{};
+    if (::IsWindowVisible(control) == FALSE || ::GetUpdateRect(window, &update, FALSE) != FALSE ||
+        ::GetUpdateRect(control, &update, FALSE) != FALSE) {
+      last.reset();
       return false;
     }
-    return !lines.empty() && at - since >= kSettled;
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL,
+                              static_cast<UINT>(kTimeout.count()), &result) == 0) {
+      last.reset();
+      return false;
+    }
+    const Capture now = CaptureBands(control);
+    if (now.background != LabelBackground()) {
+      last.reset();
+      return false;
+    }
+    const bool agreed = last && *last == now.bands && !now.bands.empty();
+    last = now.bands;
+    return agreed;
   })) << "the control never showed its text";
-  return lines;
+  return last.value_or(std::vector<InkBand>{});
 }
 
 TextMeasure MeasureText(const char* text, int dpi, LONG width) {

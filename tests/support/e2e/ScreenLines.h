@@ -19,8 +19,9 @@ struct InkBand {
 // The bands of a screen capture of the control's client area; the background is the colour
 // most pixels have.
 std::vector<InkBand> InkBands(HWND control);
-// The bands once the control has drawn its text and the captures have stayed the same for a
-// quarter of a second; a test failure, and none, when they never settle.
+// The bands once the program has drawn all it was asked to and two captures in a row, each
+// after a message the program took from its queue, agree; a test failure, and none, when they
+// never do.
 std::vector<InkBand> ShownLines(HWND control);
 
 // A text measured with the program's control font at a DPI, wrapped as a left-aligned label of
