@@ -12,11 +12,13 @@ set(TDX_WINE_TEST_LISTS HIDE_FONTS ENVIRONMENT)
 if(CMAKE_CROSSCOMPILING)
   # The kinds of Wine prefix a test can run in (its WINEARCH). For each, one throwaway template
   # prefix for the whole run, made by the fixture wine_<kind>; each test works in its own copy.
-  # win64: the WoW64 of 64-bit Windows, where users run the program.
+  # win64: the WoW64 of 64-bit Windows, where users run the program. Unmanaged windows: the
+  # tests' screens have no window manager (scripts/wine-prefix.sh).
   set(TDX_WINE_PREFIX_KINDS win32 win64)
   foreach(kind IN LISTS TDX_WINE_PREFIX_KINDS)
     add_test(NAME wine_prefix_${kind}
              COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" --cached --arch ${kind}
+                     --unmanaged
                      "${CMAKE_BINARY_DIR}/wine-template-${kind}")
     set_tests_properties(wine_prefix_${kind} PROPERTIES FIXTURES_SETUP wine_${kind} TIMEOUT 300)
   endforeach()

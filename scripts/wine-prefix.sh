@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Makes a Wine prefix in DIR, the one way the project makes them (CTest's templates of a test
 # run, scripts/run.sh's sandbox, bench/run-wine.sh's throwaway prefix):
-#   wine-prefix.sh [--fresh | --cached] [--arch win32|win64] DIR
+#   wine-prefix.sh [--fresh | --cached] [--arch win32|win64] [--unmanaged] DIR
 #     --fresh: remove DIR first; --arch: the prefix's WINEARCH, win32 unless given
+#     --unmanaged: Wine places, frames and closes the windows itself, with no window manager's say
 #     --cached: keep DIR when DIR.stamp says that this script made it from the same inputs (Wine,
 #       this script and what it reads, the fonts it links, the Wine variables, the user) and that
 #       no file of it changed since; otherwise as --fresh, and write DIR.stamp once it is made
 set -euo pipefail
-usage="usage: wine-prefix.sh [--fresh | --cached] [--arch win32|win64] DIR"
+usage="usage: wine-prefix.sh [--fresh | --cached] [--arch win32|win64] [--unmanaged] DIR"
 fresh=0
 cached=0
 arch=win32
+managed=Y
 while [ $# -gt 1 ]; do
   case "$1" in
     --fresh) fresh=1; shift ;;
     --cached) fresh=1; cached=1; shift ;;
     --arch) arch="$2"; shift 2 ;;
+    --unmanaged) managed=N; shift ;;
     *) break ;;
   esac
 done
@@ -34,7 +37,7 @@ fonts=/usr/share/wine/fonts
 # What the prefix is made from, and the prefix as made: the two lines of DIR.stamp.
 stamp="$dir.stamp"
 inputs() {
-  echo "arch $arch; $(wine --version); user $(id -un)"
+  echo "arch $arch; managed $managed; $(wine --version); user $(id -un)"
   command -v wine wineboot wineserver
   env | grep '^WINE' | grep -v '^WINEPREFIX=' | LC_ALL=C sort
   cat "$0" "$here/run-env.sh" "$here/run.env"
@@ -77,6 +80,11 @@ wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /
 for face in "Microsoft Sans Serif" Arial; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
 done
+# The test runs' screens have no window manager, for which Wine waits about 2 s at every close
+# of a window it lets one manage; windows of its own close at once and look the same.
+if [ "$managed" = N ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+fi
 wineserver -w
 if [ "$cached" = 1 ]; then
   if [ ! -f "$dir/system.reg" ] || [ ! -f "$dir/user.reg" ]; then

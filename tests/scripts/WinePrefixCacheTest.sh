@@ -31,6 +31,7 @@ export PATH="$work/bin:$PATH" FAKE_LOG="$work/made.log" FAKE_WINE_VERSION="wine-
 : >"$FAKE_LOG"
 template="$work/build/wine-template-win32"
 arch=win32
+options=()
 
 failures=0
 fail() {
@@ -39,7 +40,7 @@ fail() {
 }
 makes() { wc -l <"$FAKE_LOG"; }
 run_maker() {
-  bash "$work/tree/scripts/wine-prefix.sh" --cached --arch "$arch" "$template"
+  bash "$work/tree/scripts/wine-prefix.sh" --cached --arch "$arch" "${options[@]}" "$template"
 }
 
 # name | what the row changes before the run (a shell command) | made or kept
@@ -54,6 +55,8 @@ rows=(
   "a Wine variable of the caller|export WINEDLLOVERRIDES='mscoree='|made"
   "a file of the template, changed in place through a link|echo more >>\"\$template/user.reg\"|made"
   "the kind of prefix|arch=win64|made"
+  "unmanaged windows|options=(--unmanaged)|made"
+  "unmanaged windows again||kept"
   "the stamp removed|rm \"\$template.stamp\"|made"
   "nothing changed at the end||kept"
 )
@@ -72,6 +75,8 @@ for row in "${rows[@]}"; do
   [ "$got" = "$expected" ] || fail "$name: the template was $got, expected $expected"
   [ -f "$template.stamp" ] || fail "$name: no stamp after the run"
 done
+grep -qF "X11 Driver /v Managed /t REG_SZ /d N" "$template/user.reg" ||
+  fail "--unmanaged: the template's windows are left to a window manager"
 
 # A make that fails after its inputs changed leaves no stamp; with the old inputs back, the
 # half-made prefix is not taken for the template that the old stamp named.

@@ -108,7 +108,6 @@ void WiperE2eFixture::SetUpTestSuite() {
   }
   const auto registry = test::MakeRegistry(test::StoreKind::Windows);
   registry->AddString("Software\\Wine\\X11 Driver", "Decorated", "N");
-  registry->AddString("Software\\Wine\\X11 Driver", "Managed", "N");
 }
 
 void WiperE2eFixture::SetUp() { ClearTestKeys(); }

@@ -47,7 +47,8 @@ struct Wiper {
 class WiperE2eFixture : public ::testing::Test {
  protected:
   // This process measures the program's windows in its own pixels, whatever the DPI, and Wine
-  // manages and decorates the windows itself: the virtual display has no window manager.
+  // decorates the windows itself, unmanaged as in every test prefix: the virtual display has no
+  // window manager.
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
