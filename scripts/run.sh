@@ -200,4 +200,4 @@ if ! timeout "$session_wait" wineserver -w; then
   exit 1
 fi
 export TDX_RUN_ON_VIRTUAL_DISPLAY=1
-exec xvfb-run "${xvfb_display[@]}" -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
+exec xvfb-run "${xvfb_display[@]}" -s "-screen 0 1024x768x24 -dpi 96 -noreset" bash "$0" "$@"

@@ -31,7 +31,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 wineserver -w
 print_machine "every Wine process of the run"
 start_server
-xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" taskset -c "$cpu" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -noreset" taskset -c "$cpu" bash -c '
   wine "$0" --rounds "$1" "$2" "$3"
   wine "$0" --rounds "$1" "$2" "$4"
   wine "$0" --rounds "$1" "$4" "$3"
