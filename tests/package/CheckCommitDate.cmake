@@ -49,15 +49,15 @@ function(package case source)
 endfunction()
 
 # refused(source says...): the command fails, leaves no ZIP and no staged files, and says that
-# git cannot read the commit of source, and why (CMake breaks the message's lines between words).
+# git cannot read the commit of source, and why.
 function(refused source)
   run_refused("${zip}" "git cannot read the commit of" ${command})
   if(EXISTS "${stage}")
     message(FATAL_ERROR "a package that could not be dated left ${stage}")
   endif()
   foreach(needed "${source}" ${ARGN})
-    string(FIND "${run_errors}" "${needed}" at)
-    if(at EQUAL -1)
+    says(said "${run_errors}" "${needed}")
+    if(NOT said)
       message(FATAL_ERROR "refused without saying '${needed}':\n${run_errors}")
     endif()
   endforeach()

@@ -7,6 +7,19 @@ set(TDX_UNSIGNED_ENV --unset=TDX_SIGN_PKCS12 --unset=TDX_SIGN_PASSWORD
 
 include("${CMAKE_CURRENT_LIST_DIR}/../support/Run.cmake")
 
+# says(var text needed): var is TRUE when text says needed. CMake breaks a message's lines between
+# words at a width that the paths in it move, so any run of blanks and line ends counts as one blank.
+function(says var text needed)
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " needed "${needed}")
+  string(FIND "${text}" "${needed}" at)
+  if(at EQUAL -1)
+    set(${var} FALSE PARENT_SCOPE)
+  else()
+    set(${var} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # run_refused(zip needed command...): the command must fail, say `needed`, and leave no zip;
 # what it printed is left as run() leaves it.
 function(run_refused zip needed)
@@ -14,8 +27,8 @@ function(run_refused zip needed)
   if(status EQUAL 0)
     message(FATAL_ERROR "succeeded, but must fail: ${ARGN}\n${out}\n${err}")
   endif()
-  string(FIND "${out}${err}" "${needed}" at)
-  if(at EQUAL -1)
+  says(said "${out}${err}" "${needed}")
+  if(NOT said)
     message(FATAL_ERROR "failed without saying '${needed}': ${ARGN}\n${out}\n${err}")
   endif()
   if(EXISTS "${zip}")
