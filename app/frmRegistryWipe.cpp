@@ -41,9 +41,11 @@ frmRegistryWipe::frmRegistryWipe(HINSTANCE instance) {
   const SIZE outer = OuterSize(LayoutFor(dpi, 0));
   const std::string caption = ToAnsi(kAppName.wide.data());
   // The window procedure takes ownership of the handle as soon as the window exists.
+  creating_ = true;
   const HWND window =
       ::CreateWindowExA(kWindowExStyle, kClassName, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
                         CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
+  creating_ = false;
   if (window == nullptr) {
     RaiseLastError(L"CreateWindowEx failure");
   }
@@ -244,7 +246,7 @@ LRESULT frmRegistryWipe::HandleMessage(HWND window, UINT message, WPARAM wParam,
       }
       return 0;
     case WM_NCDESTROY:
-      if (!destroying_) {
+      if (!destroying_ && !creating_) {
         // Sent or posted by another process, this message destroys nothing, and the window lives
         // on: it is not passed on, since the default handling would free the window's caption.
         return 0;

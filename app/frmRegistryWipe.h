@@ -94,6 +94,9 @@ class frmRegistryWipe final {
   // Set by Unload just before it destroys the window, so that WM_DESTROY and WM_NCDESTROY are
   // told apart from the same messages sent or posted by another process, which destroy nothing.
   bool destroying_ = false;
+  // Set while CreateWindowEx makes the window: a WM_NCDESTROY then is the window system taking
+  // back a window that failed to be made after WM_NCCREATE gave it to the form.
+  bool creating_ = false;
 };
 
 // Runs the window's message loop until the window is unloaded; returns the exit code that the

@@ -1,7 +1,7 @@
 #pragma once
 // The DLL names in a PE image's import and delay-import tables, and the functions of its import
 // table, read from the image as the loader maps it: a loaded module, or a file mapped with
-// LOAD_LIBRARY_AS_IMAGE_RESOURCE.
+// LOAD_LIBRARY_AS_IMAGE_RESOURCE; and a loaded module's slot for one imported function.
 
 #include <windows.h>
 
@@ -85,6 +85,32 @@ inline std::vector<std::pair<std::string, std::string>> ImportedFunctions(HMODUL
     }
   }
   return functions;
+}
+
+// The address-table slot through which the loaded module calls the DLL's function by name, or
+// null when its import table names none.
+inline void** ImportSlot(HMODULE module, const char* dll, const char* function) {
+  auto* base = const_cast<BYTE*>(detail::Base(module));
+  const DWORD imports = detail::Directories(base)[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (imports == 0) {
+    return nullptr;
+  }
+  for (const auto* d = detail::At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
+    if (::lstrcmpiA(detail::At<char>(base, d->Name), dll) != 0 || d->OriginalFirstThunk == 0) {
+      continue;
+    }
+    const auto* name = detail::At<IMAGE_THUNK_DATA32>(base, d->OriginalFirstThunk);
+    auto* slot = reinterpret_cast<void**>(base + d->FirstThunk);
+    for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+      if (!IMAGE_SNAP_BY_ORDINAL32(name->u1.Ordinal) &&
+          ::lstrcmpA(reinterpret_cast<const char*>(
+                         detail::At<IMAGE_IMPORT_BY_NAME>(base, name->u1.AddressOfData)->Name),
+                     function) == 0) {
+        return slot;
+      }
+    }
+  }
+  return nullptr;
 }
 
 // Whether the image's tables name the DLL (names compared as the loader does, in any case).

@@ -1,7 +1,8 @@
 // The wiper window made in this process from the program's own code, at the screen DPI that
 // the test run sets (TDX_DPI): the font its controls carry and how heavily it draws, a window
-// whose control cannot be made, the focus kept across deactivation, and the wait cursor of the
-// wipe. The warning's fit in the label is read from the screen by the end-to-end tests.
+// whose control cannot be made, a window destroyed once however it ends, the focus kept across
+// deactivation, and the wait cursor of the wipe. The warning's fit in the label is read from the
+// screen by the end-to-end tests.
 
 #include <windows.h>
 
@@ -13,9 +14,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlFont.h"
+#include "ImportTable.h"
 #include "Layout.h"
 #include "WaitCursor.h"
 #include "error/RaisedError.h"
@@ -184,6 +187,14 @@ TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
   }
 }
 
+// Whether a window about to be made is of the class; the window system makes windows of its own
+// meanwhile (Wine an IME window during the first WM_NCCREATE).
+bool IsClass(const CBT_CREATEWNDA& create, const char* className) {
+  const char* name = create.lpcs->lpszClass;
+  // A class named by its atom has no text to compare.
+  return HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && ::lstrcmpiA(name, className) == 0;
+}
+
 // A window system that refuses the nth control the window asks for.
 class RefuseControl final {
  public:
@@ -208,9 +219,9 @@ class RefuseControl final {
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
       const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-      if (create->lpcs->hwndParent == nullptr) {
+      if (IsClass(*create, frmRegistryWipe::kClassName)) {
         window_ = reinterpret_cast<HWND>(wParam);
-      } else if (created_++ == nth_) {
+      } else if (create->lpcs->hwndParent != nullptr && created_++ == nth_) {
         return 1;
       }
     }
@@ -244,6 +255,124 @@ TEST(WiperWindow, AControlThatCannotBeMadeDestroysTheWindowAndRaises) {
     EXPECT_FALSE(QuitPending());
   }
   // Nothing is left behind that keeps the next window from being made.
+  const frmRegistryWipe form(Instance());
+  EXPECT_EQ(Children(form.Handle()).size(), 3U);
+}
+
+// Every DestroyWindow that this program's code calls, recorded with whether the window was still
+// there, while the recorder lives: the import slot of the test program, into which the form's
+// code is linked, is pointed at the recorder and back.
+class DestroyWindowCalls final {
+ public:
+  DestroyWindowCalls()
+      : slot_(test::ImportSlot(::GetModuleHandleA(nullptr), "user32.dll", "DestroyWindow")) {
+    calls_.clear();
+    if (slot_ != nullptr) {
+      real_ = reinterpret_cast<DestroyFunction>(*slot_);
+      Point(reinterpret_cast<void*>(&Record));
+    }
+  }
+  DestroyWindowCalls(const DestroyWindowCalls&) = delete;
+  DestroyWindowCalls& operator=(const DestroyWindowCalls&) = delete;
+  DestroyWindowCalls(DestroyWindowCalls&&) = delete;
+  DestroyWindowCalls& operator=(DestroyWindowCalls&&) = delete;
+  ~DestroyWindowCalls() {
+    if (slot_ != nullptr) {
+      Point(reinterpret_cast<void*>(real_));
+    }
+  }
+
+  [[nodiscard]] bool Hooked() const noexcept { return slot_ != nullptr; }
+  // Each call's window, and whether it was a window when the call came.
+  [[nodiscard]] static const std::vector<std::pair<HWND, bool>>& Calls() noexcept { return calls_; }
+
+ private:
+  using DestroyFunction = BOOL(WINAPI*)(HWND);
+
+  void Point(void* target) const {
+    DWORD was = 0;
+    ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was);
+    *slot_ = target;
+    ::VirtualProtect(slot_, sizeof *slot_, was, &was);
+  }
+  static BOOL WINAPI Record(HWND window) {
+    calls_.emplace_back(window, ::IsWindow(window) != FALSE);
+    return real_(window);
+  }
+
+  void** slot_;
+  static inline DestroyFunction real_ = nullptr;
+  static inline std::vector<std::pair<HWND, bool>> calls_;
+};
+
+// A window system in which the wiper's window fails its WM_CREATE, after WM_NCCREATE has given
+// it to the form: CreateWindowEx destroys the window itself and returns null.
+class FailWindowCreation final {
+ public:
+  FailWindowCreation()
+      : hook_(::SetWindowsHookExA(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId())) {
+    window_ = nullptr;
+  }
+  FailWindowCreation(const FailWindowCreation&) = delete;
+  FailWindowCreation& operator=(const FailWindowCreation&) = delete;
+  FailWindowCreation(FailWindowCreation&&) = delete;
+  FailWindowCreation& operator=(FailWindowCreation&&) = delete;
+  ~FailWindowCreation() = default;
+
+  [[nodiscard]] bool Hooked() const noexcept { return static_cast<bool>(hook_); }
+  [[nodiscard]] static HWND Window() noexcept { return window_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && window_ == nullptr &&
+        IsClass(*reinterpret_cast<const CBT_CREATEWNDA*>(lParam), frmRegistryWipe::kClassName)) {
+      // Before any message reaches the window: the form's procedure runs behind this one.
+      window_ = reinterpret_cast<HWND>(wParam);
+      formProcedure_ = reinterpret_cast<WNDPROC>(
+          ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefuseCreate)));
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK RefuseCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ::CallWindowProcA(formProcedure_, window, message, wParam, lParam);
+    return message == WM_CREATE ? -1 : result;
+  }
+
+  UniqueHook hook_;
+  static inline HWND window_ = nullptr;
+  static inline WNDPROC formProcedure_ = nullptr;
+};
+
+// The window is destroyed once: by Unload when the form goes, or by the window system itself when
+// the window fails to be made after the form took it, and then never again through a dead handle.
+TEST(WiperWindow, TheWindowIsDestroyedOnceWhateverEndsIt) {
+  {
+    const DestroyWindowCalls calls;
+    ASSERT_TRUE(calls.Hooked());
+    HWND window = nullptr;
+    {
+      const frmRegistryWipe form(Instance());
+      window = form.Handle();
+    }
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(DestroyWindowCalls::Calls(), (std::vector<std::pair<HWND, bool>>{{window, true}}));
+  }
+  while (QuitPending()) {
+  }
+  std::optional<RaisedError> caught;
+  {
+    const DestroyWindowCalls calls;
+    const FailWindowCreation fail;
+    ASSERT_TRUE(fail.Hooked());
+    caught = test::Caught([] { const frmRegistryWipe form(Instance()); });
+    ASSERT_NE(FailWindowCreation::Window(), nullptr);
+    EXPECT_FALSE(::IsWindow(FailWindowCreation::Window()));
+    EXPECT_EQ(DestroyWindowCalls::Calls(), (std::vector<std::pair<HWND, bool>>{}));
+  }
+  ASSERT_TRUE(caught.has_value()) << "a window that failed to be made was taken as made";
+  EXPECT_EQ(caught->Description, L"CreateWindowEx failure");
+  EXPECT_FALSE(QuitPending());
+  // The class and the thread are left able to make the next window.
   const frmRegistryWipe form(Instance());
   EXPECT_EQ(Children(form.Handle()).size(), 3U);
 }
