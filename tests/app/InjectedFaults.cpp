@@ -10,23 +10,19 @@
 #include <cstring>
 #include <new>
 
+#include "CreatedClass.h"
 #include "frmRegistryWipe.h"
 
 namespace {
 
 using tdx::app::frmRegistryWipe;
+using tdx::test::IsCreatedClass;
 
 bool g_failAllocations = false;
 
-bool IsNamed(const CBT_CREATEWNDA& create, const char* className) {
-  const char* name = create.lpcs->lpszClass;
-  // A class named by its atom has no text to compare.
-  return HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && ::lstrcmpiA(name, className) == 0;
-}
-
 LRESULT CALLBACK RefuseWindow(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND &&
-      IsNamed(*reinterpret_cast<const CBT_CREATEWNDA*>(lParam), frmRegistryWipe::kClassName)) {
+  if (code == HCBT_CREATEWND && IsCreatedClass(*reinterpret_cast<const CBT_CREATEWNDA*>(lParam),
+                                               frmRegistryWipe::kClassName)) {
     return 1;
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -35,7 +31,7 @@ LRESULT CALLBACK RefuseWindow(int code, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK RefuseCancel(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) {
     const auto& create = *reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-    if (IsNamed(create, "BUTTON") &&
+    if (IsCreatedClass(create, "BUTTON") &&
         create.lpcs->hMenu ==
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(frmRegistryWipe::kCancelId))) {
       return 1;

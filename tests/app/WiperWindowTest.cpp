@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ControlFont.h"
+#include "CreatedClass.h"
 #include "ImportTable.h"
 #include "Layout.h"
 #include "WaitCursor.h"
@@ -187,14 +188,6 @@ TEST(WiperWindow, FontCheckRefusesABoldThatDrawsNoHeavier) {
   }
 }
 
-// Whether a window about to be made is of the class; the window system makes windows of its own
-// meanwhile (Wine an IME window during the first WM_NCCREATE).
-bool IsClass(const CBT_CREATEWNDA& create, const char* className) {
-  const char* name = create.lpcs->lpszClass;
-  // A class named by its atom has no text to compare.
-  return HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && ::lstrcmpiA(name, className) == 0;
-}
-
 // A window system that refuses the nth control the window asks for.
 class RefuseControl final {
  public:
@@ -219,7 +212,7 @@ class RefuseControl final {
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
       const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-      if (IsClass(*create, frmRegistryWipe::kClassName)) {
+      if (test::IsCreatedClass(*create, frmRegistryWipe::kClassName)) {
         window_ = reinterpret_cast<HWND>(wParam);
       } else if (create->lpcs->hwndParent != nullptr && created_++ == nth_) {
         return 1;
@@ -325,7 +318,8 @@ class FailWindowCreation final {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && window_ == nullptr &&
-        IsClass(*reinterpret_cast<const CBT_CREATEWNDA*>(lParam), frmRegistryWipe::kClassName)) {
+        test::IsCreatedClass(*reinterpret_cast<const CBT_CREATEWNDA*>(lParam),
+                             frmRegistryWipe::kClassName)) {
       // Before any message reaches the window: the form's procedure runs behind this one.
       window_ = reinterpret_cast<HWND>(wParam);
       formProcedure_ = reinterpret_cast<WNDPROC>(
