@@ -57,60 +57,62 @@ inline std::vector<std::string> ImportedDlls(HMODULE image) {
   return names;
 }
 
+namespace detail {
+
+// Calls visit(dll, function, slot) for every function of the import table, in the table's order:
+// the DLL as the image spells it, the function's name or "#N" for an import by ordinal, and the
+// address of the address-table slot through which a loaded module calls it.
+template <typename Visit>
+void ForEachImport(const BYTE* base, Visit visit) {
+  const DWORD imports = Directories(base)[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  if (imports == 0) {
+    return;
+  }
+  for (const auto* d = At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
+    const char* dll = At<char>(base, d->Name);
+    // The names stand in the lookup table; the address table holds the same until it is bound.
+    const DWORD lookup = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+    DWORD slot = d->FirstThunk;
+    for (const auto* thunk = At<IMAGE_THUNK_DATA32>(base, lookup); thunk->u1.AddressOfData != 0;
+         ++thunk, slot += sizeof(IMAGE_THUNK_DATA32)) {
+      const std::string function =
+          IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)
+              ? "#" + std::to_string(IMAGE_ORDINAL32(thunk->u1.Ordinal))
+              : std::string(reinterpret_cast<const char*>(
+                    At<IMAGE_IMPORT_BY_NAME>(base, thunk->u1.AddressOfData)->Name));
+      visit(dll, function, base + slot);
+    }
+  }
+}
+
+}  // namespace detail
+
 // Every function that the image's import table names, by DLL in small letters, in the table's
 // order; an import by ordinal as "#N". The delay-import table is left to ImportedDlls.
 inline std::vector<std::pair<std::string, std::string>> ImportedFunctions(HMODULE image) {
-  const BYTE* base = detail::Base(image);
-  const DWORD imports = detail::Directories(base)[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
   std::vector<std::pair<std::string, std::string>> functions;
-  if (imports == 0) {
-    return functions;
-  }
-  for (const auto* d = detail::At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
-    std::string dll = detail::At<char>(base, d->Name);
-    for (char& c : dll) {
-      c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
-    }
-    // The names stand in the lookup table; the address table holds the same until it is bound.
-    const DWORD lookup = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
-    for (const auto* thunk = detail::At<IMAGE_THUNK_DATA32>(base, lookup);
-         thunk->u1.AddressOfData != 0; ++thunk) {
-      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
-        functions.emplace_back(dll, "#" + std::to_string(IMAGE_ORDINAL32(thunk->u1.Ordinal)));
-      } else {
-        functions.emplace_back(
-            dll, reinterpret_cast<const char*>(
-                     detail::At<IMAGE_IMPORT_BY_NAME>(base, thunk->u1.AddressOfData)->Name));
-      }
-    }
-  }
+  detail::ForEachImport(detail::Base(image),
+                        [&](const char* dll, const std::string& function, const BYTE* /*slot*/) {
+                          std::string name = dll;
+                          for (char& c : name) {
+                            c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+                          }
+                          functions.emplace_back(std::move(name), function);
+                        });
   return functions;
 }
 
 // The address-table slot through which the loaded module calls the DLL's function by name, or
 // null when its import table names none.
 inline void** ImportSlot(HMODULE module, const char* dll, const char* function) {
-  auto* base = const_cast<BYTE*>(detail::Base(module));
-  const DWORD imports = detail::Directories(base)[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-  if (imports == 0) {
-    return nullptr;
-  }
-  for (const auto* d = detail::At<IMAGE_IMPORT_DESCRIPTOR>(base, imports); d->Name != 0; ++d) {
-    if (::lstrcmpiA(detail::At<char>(base, d->Name), dll) != 0 || d->OriginalFirstThunk == 0) {
-      continue;
-    }
-    const auto* name = detail::At<IMAGE_THUNK_DATA32>(base, d->OriginalFirstThunk);
-    auto* slot = reinterpret_cast<void**>(base + d->FirstThunk);
-    for (; name->u1.AddressOfData != 0; ++name, ++slot) {
-      if (!IMAGE_SNAP_BY_ORDINAL32(name->u1.Ordinal) &&
-          ::lstrcmpA(reinterpret_cast<const char*>(
-                         detail::At<IMAGE_IMPORT_BY_NAME>(base, name->u1.AddressOfData)->Name),
-                     function) == 0) {
-        return slot;
-      }
-    }
-  }
-  return nullptr;
+  const BYTE* found = nullptr;
+  detail::ForEachImport(
+      detail::Base(module), [&](const char* imported, const std::string& name, const BYTE* slot) {
+        if (found == nullptr && ::lstrcmpiA(imported, dll) == 0 && name == function) {
+          found = slot;
+        }
+      });
+  return reinterpret_cast<void**>(const_cast<BYTE*>(found));
 }
 
 // Whether the image's tables name the DLL (names compared as the loader does, in any case).
